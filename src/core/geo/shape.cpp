@@ -1,0 +1,39 @@
+#include "geo/shape.hpp"
+
+#include <algorithm>
+
+namespace qel::geo {
+
+AABB Shape::aabb() const {
+    return std::visit([](const auto& s) -> AABB { return s.aabb(); }, value_);
+}
+
+Polygon Shape::to_polygon() const {
+    if (const Rectangle* r = rectangle()) return r->to_polygon();
+    if (const Polygon* p = polygon()) return *p;
+    return Rectangle(path()->aabb().min, path()->aabb().max).to_polygon();
+}
+
+std::vector<PolygonF64> Shape::to_polygon_f64s() const {
+    if (const Rectangle* r = rectangle()) return {PolygonF64::from_rectangle(*r)};
+    if (const Polygon* p = polygon()) return {PolygonF64::from_polygon(*p)};
+    return path()->segment_polygons();
+}
+
+Shape Shape::transform(const Translate& t) const {
+    if (const Rectangle* r = rectangle()) {
+        const Vertex a = t.apply(r->aabb().min), b = t.apply(r->aabb().max);
+        return Rectangle({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    const auto map_all = [&](const std::vector<Vertex>& in) {
+        std::vector<Vertex> out;
+        out.reserve(in.size());
+        for (Vertex v : in) out.push_back(t.apply(v));
+        return out;
+    };
+    if (const Polygon* p = polygon()) return Polygon(map_all(p->vertices()));
+    const Path& path_ = *path();
+    return Path(map_all(path_.vertices()), path_.width(), path_.end_style());
+}
+
+}  // namespace qel::geo

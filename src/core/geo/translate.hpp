@@ -1,0 +1,23 @@
+#pragma once
+// The placement transform of an instance: orientation first, translation
+// second.
+#include <cstdint>
+
+#include "geo/orientation.hpp"
+
+namespace qel::geo {
+
+struct Translate {
+    int32_t x = 0;
+    int32_t y = 0;
+    Orientation orientation = Orientation::R0;
+
+    friend bool operator==(const Translate&, const Translate&) = default;
+
+    constexpr Vertex apply(Vertex p) const {
+        Vertex r = apply_orientation(orientation, p);
+        return {wrap_add(r.x, x), wrap_add(r.y, y)};
+    }
+};
+
+}  // namespace qel::geo
