@@ -1,0 +1,457 @@
+#include "io/gds/stream_decoder.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "io/gds/record_type.hpp"
+#include "io/gds/record_view.hpp"
+
+namespace qel::io::gds {
+
+namespace {
+
+using Unexpected = std::unexpected<CodecError>;
+
+Unexpected fail_at(const RecordView& r, std::string_view what) {
+    return Unexpected(CodecError(fmt::format("{} at byte offset {}", what, r.offset)));
+}
+
+bool is_element_start(uint8_t type) {
+    switch (static_cast<RecordType>(type)) {
+        case RecordType::Boundary:
+        case RecordType::Path:
+        case RecordType::Sref:
+        case RecordType::Aref:
+        case RecordType::Text:
+        case RecordType::Node:
+        case RecordType::Box:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class Decoder {
+public:
+    explicit Decoder(std::span<const uint8_t> bytes) : cursor_(bytes) {}
+
+    std::expected<GdsLibrary, CodecError> run() {
+        GdsLibrary lib;
+        auto first = next();
+        if (!first) return Unexpected(first.error());
+        if (first->type != static_cast<uint8_t>(RecordType::Header)) {
+            return fail_at(*first, fmt::format("the stream starts with {} instead of HEADER",
+                                               record_name(first->type)));
+        }
+        if (auto v = int16s(*first, 1); !v) return Unexpected(v.error());
+        lib.version = first->i16(0);
+
+        bool have_bgnlib = false, have_libname = false, have_units = false;
+        for (;;) {
+            auto r = next();
+            if (!r) return Unexpected(r.error());
+            switch (static_cast<RecordType>(r->type)) {
+                case RecordType::BgnLib:
+                    if (auto t = times(*r, lib.times); !t) return Unexpected(t.error());
+                    have_bgnlib = true;
+                    continue;
+                case RecordType::LibName:
+                    if (auto s = ascii(*r); !s) return Unexpected(s.error());
+                    lib.name = std::string(r->ascii());
+                    have_libname = true;
+                    continue;
+                case RecordType::Units:
+                    if (auto v = check(*r, DataType::Real8, 8, 2); !v) return Unexpected(v.error());
+                    lib.user_units_per_dbu = r->real8(0);
+                    lib.meters_per_dbu = r->real8(1);
+                    have_units = true;
+                    continue;
+                case RecordType::BgnStr:
+                case RecordType::EndLib:
+                    break;
+                default:
+                    if (skippable_outside_elements(*r)) continue;
+                    return fail_at(*r, fmt::format("unexpected {} in the library header", record_name(r->type)));
+            }
+            // BGNSTR or ENDLIB: the header is complete.
+            if (!have_bgnlib) return fail_at(*r, "missing BGNLIB before the first structure");
+            if (!have_libname) return fail_at(*r, "missing LIBNAME before the first structure");
+            if (!have_units) return fail_at(*r, "missing UNITS before the first structure");
+            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return lib;
+            if (auto s = structure(*r, lib); !s) return Unexpected(s.error());
+            break;
+        }
+        for (;;) {
+            auto r = next();
+            if (!r) return Unexpected(r.error());
+            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return lib;
+            if (r->type == static_cast<uint8_t>(RecordType::BgnStr)) {
+                if (auto s = structure(*r, lib); !s) return Unexpected(s.error());
+                continue;
+            }
+            if (skippable_outside_elements(*r)) continue;
+            return fail_at(*r, fmt::format("unexpected {} between structures", record_name(r->type)));
+        }
+    }
+
+private:
+    // The next record that is not of an unknown type; the end of the buffer
+    // before ENDLIB is an error.
+    std::expected<RecordView, CodecError> next() {
+        for (;;) {
+            auto r = cursor_.next();
+            if (!r) return Unexpected(r.error());
+            if (!r->has_value()) {
+                return Unexpected(CodecError(
+                    fmt::format("unexpected end of stream at byte offset {}: no ENDLIB", cursor_.offset())));
+            }
+            if (record_info((*r)->type) == nullptr) continue;
+            return **r;
+        }
+    }
+
+    // Records that may appear between the structural ones and carry nothing
+    // we keep.
+    static bool skippable_outside_elements(const RecordView& r) {
+        switch (static_cast<RecordType>(r.type)) {
+            case RecordType::LibDirSize:
+            case RecordType::SrfName:
+            case RecordType::LibSecur:
+            case RecordType::RefLibs:
+            case RecordType::Fonts:
+            case RecordType::AttrTable:
+            case RecordType::Generations:
+            case RecordType::Format:
+            case RecordType::Mask:
+            case RecordType::EndMasks:
+            case RecordType::StypTable:
+            case RecordType::StrType:
+            case RecordType::TapeNum:
+            case RecordType::TapeCode:
+            case RecordType::Reserved:
+            case RecordType::StrClass:
+            // Library and structure properties are not part of the standard
+            // but some writers emit them; we keep none.
+            case RecordType::PropAttr:
+            case RecordType::PropValue:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Data type and size checks before a record's values are read. A bit
+    // array is two bytes, so a writer that tags one as a 16-bit integer is
+    // accepted as well.
+    static std::expected<void, CodecError> check(const RecordView& r, DataType want, std::size_t unit,
+                                                 std::size_t min_count) {
+        const auto got = static_cast<DataType>(r.data_type);
+        const bool bit_ok = want == DataType::BitArray && got == DataType::Int16;
+        if (got != want && !bit_ok) {
+            return fail_at(r, fmt::format("{} record has data type {} instead of {}", record_name(r.type),
+                                          r.data_type, static_cast<int>(want)));
+        }
+        if (unit > 0 && r.data.size() % unit != 0) {
+            return fail_at(r, fmt::format("{} record has {} data bytes, not a multiple of {}",
+                                          record_name(r.type), r.data.size(), unit));
+        }
+        if (unit > 0 && r.data.size() / unit < min_count) {
+            return fail_at(r, fmt::format("{} record is too short: {} data bytes, {} needed", record_name(r.type),
+                                          r.data.size(), unit * min_count));
+        }
+        return {};
+    }
+    static std::expected<void, CodecError> int16s(const RecordView& r, std::size_t n) {
+        return check(r, DataType::Int16, 2, n);
+    }
+    static std::expected<void, CodecError> int32s(const RecordView& r, std::size_t n) {
+        return check(r, DataType::Int32, 4, n);
+    }
+    static std::expected<void, CodecError> bits(const RecordView& r) { return check(r, DataType::BitArray, 2, 1); }
+    static std::expected<void, CodecError> ascii(const RecordView& r) { return check(r, DataType::Ascii, 0, 0); }
+
+    static std::expected<void, CodecError> times(const RecordView& r, GdsTimes& out) {
+        // Some writers leave the access time out; take what is there.
+        if (auto v = int16s(r, 6); !v) return v;
+        const std::size_t n = r.count16();
+        for (std::size_t i = 0; i < 6; ++i) out.modified[i] = r.i16(i);
+        for (std::size_t i = 0; i < 6; ++i) out.accessed[i] = (6 + i < n) ? r.i16(6 + i) : out.modified[i];
+        return {};
+    }
+
+    std::expected<void, CodecError> structure(const RecordView& bgnstr, GdsLibrary& lib) {
+        GdsStructure& s = lib.structures.emplace_back();
+        if (auto t = times(bgnstr, s.times); !t) return t;
+        auto name = next();
+        if (!name) return Unexpected(name.error());
+        if (name->type != static_cast<uint8_t>(RecordType::StrName)) {
+            return fail_at(*name, fmt::format("BGNSTR is followed by {} instead of STRNAME", record_name(name->type)));
+        }
+        if (auto a = ascii(*name); !a) return a;
+        s.name = std::string(name->ascii());
+        interned_.clear();
+        keys_.clear();
+        for (;;) {
+            auto r = next();
+            if (!r) return Unexpected(r.error());
+            if (r->type == static_cast<uint8_t>(RecordType::EndStr)) return {};
+            if (is_element_start(r->type)) {
+                if (auto e = element(*r, s); !e) return e;
+                continue;
+            }
+            if (skippable_outside_elements(*r)) continue;
+            return fail_at(*r, fmt::format("unexpected {} in structure {}", record_name(r->type), s.name));
+        }
+    }
+
+    uint32_t intern(GdsStructure& s, std::string_view text) {
+        auto it = interned_.find(text);
+        if (it != interned_.end()) return it->second;
+        const auto index = static_cast<uint32_t>(s.strings.size());
+        s.strings.emplace_back(text);
+        // The key views the string owned by the pool; the pool's strings
+        // may move when it grows, so keep the key in our own storage.
+        keys_.push_back(std::make_unique<std::string>(text));
+        interned_.emplace(*keys_.back(), index);
+        return index;
+    }
+
+    std::expected<void, CodecError> element(const RecordView& start, GdsStructure& s) {
+        GdsElement e;
+        e.kind = static_cast<GdsElementKind>([&] {
+            switch (static_cast<RecordType>(start.type)) {
+                case RecordType::Boundary: return GdsElementKind::Boundary;
+                case RecordType::Path: return GdsElementKind::Path;
+                case RecordType::Sref: return GdsElementKind::Sref;
+                case RecordType::Aref: return GdsElementKind::Aref;
+                case RecordType::Text: return GdsElementKind::Text;
+                case RecordType::Node: return GdsElementKind::Node;
+                default: return GdsElementKind::Box;
+            }
+        }());
+        const std::string kind_name = record_name(start.type);
+        bool have_layer = false, have_type = false, have_xy = false, have_colrow = false;
+        e.first_point = static_cast<uint32_t>(s.points.size());
+        e.first_property = static_cast<uint32_t>(s.properties.size());
+        bool last_was_xy = false;
+        for (;;) {
+            auto r = next();
+            if (!r) return Unexpected(r.error());
+            const bool is_xy = r->type == static_cast<uint8_t>(RecordType::Xy);
+            if (is_xy && have_xy && !last_was_xy) {
+                return fail_at(*r, fmt::format("second XY list in {} element", kind_name));
+            }
+            last_was_xy = is_xy;
+            std::expected<void, CodecError> ok;
+            switch (static_cast<RecordType>(r->type)) {
+                case RecordType::EndEl:
+                    return finish(start, e, s, kind_name, have_layer, have_type, have_xy, have_colrow);
+                case RecordType::Layer:
+                    if (!(ok = int16s(*r, 1))) return ok;
+                    e.layer = r->u16(0);
+                    have_layer = true;
+                    break;
+                case RecordType::Datatype:
+                case RecordType::TextType:
+                case RecordType::NodeType:
+                case RecordType::BoxType:
+                    if (!(ok = int16s(*r, 1))) return ok;
+                    e.type = r->u16(0);
+                    have_type = true;
+                    break;
+                case RecordType::PathType:
+                    if (!(ok = int16s(*r, 1))) return ok;
+                    e.path_type = r->i16(0);
+                    break;
+                case RecordType::Width:
+                    if (!(ok = int32s(*r, 1))) return ok;
+                    e.width = r->i32(0);
+                    break;
+                case RecordType::BgnExtn:
+                    if (!(ok = int32s(*r, 1))) return ok;
+                    e.begin_extension = r->i32(0);
+                    break;
+                case RecordType::EndExtn:
+                    if (!(ok = int32s(*r, 1))) return ok;
+                    e.end_extension = r->i32(0);
+                    break;
+                case RecordType::Presentation:
+                    if (!(ok = bits(*r))) return ok;
+                    e.presentation = r->u16(0);
+                    break;
+                case RecordType::Strans:
+                    if (!(ok = bits(*r))) return ok;
+                    e.strans = r->u16(0);
+                    break;
+                case RecordType::Mag:
+                    if (!(ok = check(*r, DataType::Real8, 8, 1))) return ok;
+                    e.mag = r->real8(0);
+                    break;
+                case RecordType::Angle:
+                    if (!(ok = check(*r, DataType::Real8, 8, 1))) return ok;
+                    e.angle = r->real8(0);
+                    break;
+                case RecordType::ElFlags:
+                    if (!(ok = bits(*r))) return ok;
+                    e.elflags = r->u16(0);
+                    break;
+                case RecordType::Plex:
+                    if (!(ok = int32s(*r, 1))) return ok;
+                    e.plex = r->i32(0);
+                    break;
+                case RecordType::ColRow:
+                    if (!(ok = int16s(*r, 2))) return ok;
+                    e.columns = r->u16(0);
+                    e.rows = r->u16(1);
+                    have_colrow = true;
+                    break;
+                case RecordType::Sname:
+                case RecordType::String:
+                    if (!(ok = ascii(*r))) return ok;
+                    e.string = intern(s, r->ascii());
+                    break;
+                case RecordType::Xy: {
+                    if (!(ok = int32s(*r, 0))) return ok;
+                    if (r->count32() % 2 != 0) {
+                        return fail_at(*r, "XY record holds an odd number of coordinates");
+                    }
+                    const std::size_t n = r->count32() / 2;
+                    // Bounded by the record's length, which was checked
+                    // against the buffer: no allocation beyond the input size.
+                    s.points.reserve(s.points.size() + n);
+                    for (std::size_t i = 0; i < n; ++i) s.points.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
+                    have_xy = true;
+                    break;
+                }
+                case RecordType::PropAttr: {
+                    if (!(ok = int16s(*r, 1))) return ok;
+                    const int16_t attribute = r->i16(0);
+                    auto v = next();
+                    if (!v) return Unexpected(v.error());
+                    if (v->type != static_cast<uint8_t>(RecordType::PropValue)) {
+                        return fail_at(*v, fmt::format("PROPATTR is followed by {} instead of PROPVALUE",
+                                                       record_name(v->type)));
+                    }
+                    if (!(ok = ascii(*v))) return ok;
+                    s.properties.push_back(GdsProperty{attribute, std::string(v->ascii())});
+                    break;
+                }
+                case RecordType::TextNode:
+                case RecordType::Spacing:
+                case RecordType::Uinteger:
+                case RecordType::Ustring:
+                case RecordType::ElKey:
+                case RecordType::LinkType:
+                case RecordType::LinkKeys:
+                case RecordType::Reserved:
+                    break;  // obsolete or unreleased: nothing to keep
+                default:
+                    return fail_at(*r, fmt::format("unexpected {} inside {} element", record_name(r->type), kind_name));
+            }
+        }
+    }
+
+    static std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, GdsStructure& s,
+                                                  const std::string& kind_name, bool have_layer, bool have_type,
+                                                  bool have_xy, bool have_colrow) {
+        e.point_count = static_cast<uint32_t>(s.points.size() - e.first_point);
+        e.property_count = static_cast<uint32_t>(s.properties.size() - e.first_property);
+        auto missing = [&](std::string_view what) {
+            return fail_at(start, fmt::format("{} element without {}", kind_name, what));
+        };
+        auto count_is = [&](std::size_t want) -> std::expected<void, CodecError> {
+            if (e.point_count == want) return {};
+            return fail_at(start, fmt::format("{} element with {} point(s) instead of {}", kind_name,
+                                              e.point_count, want));
+        };
+        const bool has_string = e.string != kNoString;
+        const char* type_name = "DATATYPE";
+        switch (e.kind) {
+            case GdsElementKind::Text: type_name = "TEXTTYPE"; break;
+            case GdsElementKind::Node: type_name = "NODETYPE"; break;
+            case GdsElementKind::Box: type_name = "BOXTYPE"; break;
+            default: break;
+        }
+        const bool layered = e.kind != GdsElementKind::Sref && e.kind != GdsElementKind::Aref;
+        if (layered && !have_layer) return missing("LAYER");
+        if (layered && !have_type) return missing(type_name);
+        if (!have_xy) return missing("XY");
+        std::expected<void, CodecError> ok;
+        switch (e.kind) {
+            case GdsElementKind::Boundary:
+            case GdsElementKind::Path:
+                break;  // any number of points; the layout database accepts them all
+            case GdsElementKind::Sref:
+                if (!has_string) return missing("SNAME");
+                if (!(ok = count_is(1))) return ok;
+                break;
+            case GdsElementKind::Aref:
+                if (!has_string) return missing("SNAME");
+                if (!have_colrow) return missing("COLROW");
+                if (!(ok = count_is(3))) return ok;
+                break;
+            case GdsElementKind::Text:
+                if (!has_string) return missing("STRING");
+                if (!(ok = count_is(1))) return ok;
+                break;
+            case GdsElementKind::Node:
+                if (e.point_count == 0) return count_is(1);
+                break;
+            case GdsElementKind::Box:
+                if (!(ok = count_is(5))) return ok;
+                break;
+        }
+        s.elements.push_back(e);
+        return {};
+    }
+
+    RecordCursor cursor_;
+    // SNAME interning for the current structure: a hierarchy of a million
+    // references to a few cells keeps a few strings.
+    std::unordered_map<std::string_view, uint32_t> interned_;
+    std::vector<std::unique_ptr<std::string>> keys_;
+};
+
+}  // namespace
+
+std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes) {
+    return Decoder(bytes).run();
+}
+
+std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return Unexpected(CodecError(fmt::format("cannot open {}: {}", path, std::strerror(errno))));
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
+    std::vector<uint8_t> bytes;
+    // Read in chunks rather than trusting a reported size: the file may be a
+    // pipe or change while we read it.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::size_t used = 0;
+    for (;;) {
+        bytes.resize(used + kChunk);
+        const std::size_t got = std::fread(bytes.data() + used, 1, kChunk, f);
+        used += got;
+        if (got < kChunk) break;
+    }
+    if (std::ferror(f)) {
+        return Unexpected(CodecError(fmt::format("cannot read {}: {}", path, std::strerror(errno))));
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+std::expected<GdsLibrary, CodecError> decode_file(const std::string& path) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return Unexpected(bytes.error());
+    return decode_stream(*bytes);
+}
+
+}  // namespace qel::io::gds
