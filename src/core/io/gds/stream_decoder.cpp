@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <sys/stat.h>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -235,7 +237,7 @@ private:
                 default: return GdsElementKind::Box;
             }
         }());
-        const std::string kind_name = record_name(start.type);
+        const uint8_t kind_record = start.type;
         bool have_layer = false, have_type = false, have_xy = false, have_colrow = false;
         e.first_point = static_cast<uint32_t>(s.points.size());
         e.first_property = static_cast<uint32_t>(s.properties.size());
@@ -245,13 +247,13 @@ private:
             if (!r) return Unexpected(r.error());
             const bool is_xy = r->type == static_cast<uint8_t>(RecordType::Xy);
             if (is_xy && have_xy && !last_was_xy) {
-                return fail_at(*r, fmt::format("second XY list in {} element", kind_name));
+                return fail_at(*r, fmt::format("second XY list in {} element", record_name(kind_record)));
             }
             last_was_xy = is_xy;
             std::expected<void, CodecError> ok;
             switch (static_cast<RecordType>(r->type)) {
                 case RecordType::EndEl:
-                    return finish(start, e, s, kind_name, have_layer, have_type, have_xy, have_colrow);
+                    return finish(start, e, s, have_layer, have_type, have_xy, have_colrow);
                 case RecordType::Layer:
                     if (!(ok = int16s(*r, 1))) return ok;
                     e.layer = r->u16(0);
@@ -322,9 +324,10 @@ private:
                         return fail_at(*r, "XY record holds an odd number of coordinates");
                     }
                     const std::size_t n = r->count32() / 2;
-                    // Bounded by the record's length, which was checked
-                    // against the buffer: no allocation beyond the input size.
-                    s.points.reserve(s.points.size() + n);
+                    // Growth is bounded by the record's length, which was
+                    // checked against the buffer; push_back keeps the pool's
+                    // geometric growth (an exact reserve here would copy the
+                    // whole pool for every element).
                     for (std::size_t i = 0; i < n; ++i) s.points.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
                     have_xy = true;
                     break;
@@ -352,14 +355,15 @@ private:
                 case RecordType::Reserved:
                     break;  // obsolete or unreleased: nothing to keep
                 default:
-                    return fail_at(*r, fmt::format("unexpected {} inside {} element", record_name(r->type), kind_name));
+                    return fail_at(*r, fmt::format("unexpected {} inside {} element", record_name(r->type),
+                                                       record_name(kind_record)));
             }
         }
     }
 
     static std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, GdsStructure& s,
-                                                  const std::string& kind_name, bool have_layer, bool have_type,
-                                                  bool have_xy, bool have_colrow) {
+                                                  bool have_layer, bool have_type, bool have_xy, bool have_colrow) {
+        const std::string_view kind_name = record_info(start.type)->name;
         e.point_count = static_cast<uint32_t>(s.points.size() - e.first_point);
         e.property_count = static_cast<uint32_t>(s.properties.size() - e.first_property);
         auto missing = [&](std::string_view what) {
@@ -431,18 +435,20 @@ std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::strin
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
     std::vector<uint8_t> bytes;
-    // Read in chunks rather than trusting a reported size: the file may be a
-    // pipe or change while we read it.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // The size is a hint only (the file may be a pipe or change while we
+    // read it): read until the end, growing as needed.
+    struct stat st{};
+    std::size_t chunk = std::size_t{1} << 20;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        chunk = static_cast<std::size_t>(st.st_size) + 1;
+    }
     std::size_t used = 0;
     for (;;) {
-        bytes.resize(used + kChunk);
-        const std::size_t got = std::fread(bytes.data() + used, 1, kChunk, f);
+        if (bytes.size() < used + chunk) bytes.resize(used + chunk);
+        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, f);
         used += got;
-        if (got < kChunk) break;
-    }
-    if (std::ferror(f)) {
-        return Unexpected(CodecError(fmt::format("cannot read {}: {}", path, std::strerror(errno))));
+        if (got == 0 || std::feof(f) || std::ferror(f)) break;
+        chunk = std::max(chunk, used);
     }
     bytes.resize(used);
     return bytes;
