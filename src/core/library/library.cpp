@@ -236,4 +236,50 @@ CellId Library::copy_cell_from(const Library& other, CellId id) {
     }
 }
 
+bool Library::reaches(CellId from, CellId to) const {
+    if (from == to) return true;
+    if (!get_cell(from)) return false;
+    std::vector<CellId> todo{from};
+    std::unordered_set<CellId> seen{from};
+    while (!todo.empty()) {
+        const Cell* cell = get_cell(todo.back());
+        todo.pop_back();
+        if (!cell) continue;
+        for (const Instance& inst : cell->instances) {
+            if (inst.cell_id == to) return true;
+            if (seen.insert(inst.cell_id).second) todo.push_back(inst.cell_id);
+        }
+    }
+    return false;
+}
+
+std::vector<CellId> Library::children_first(CellId top) const {
+    std::vector<CellId> order;
+    const Cell* root = get_cell(top);
+    if (!root) return order;
+    struct Frame {
+        const Cell* cell;
+        CellId id;
+        std::size_t next_instance = 0;
+    };
+    // A cell is `entered` when first reached and emitted once all of its
+    // children are; an instance of an entered but not yet emitted cell is a
+    // back edge (a cycle) and is ignored.
+    std::unordered_set<CellId> entered{top};
+    std::vector<Frame> stack{{root, top}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next_instance == frame.cell->instances.size()) {
+            order.push_back(frame.id);
+            stack.pop_back();
+            continue;
+        }
+        const CellId child_id = frame.cell->instances[frame.next_instance++].cell_id;
+        const Cell* child = get_cell(child_id);
+        if (!child || !entered.insert(child_id).second) continue;
+        stack.push_back({child, child_id});  // `frame` is invalid from here on
+    }
+    return order;
+}
+
 }  // namespace qel::library

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
@@ -101,6 +102,19 @@ public:
     // is already being copied further up the current path (a cycle) is left
     // out of the copy.
     CellId copy_cell_from(const Library& other, CellId id);
+
+    // Graph helpers for callers that must refuse cycles or visit a hierarchy
+    // bottom-up (cache rebuilds), all without native recursion.
+    //
+    // True when `to` is `from` itself or a cell reachable from `from`
+    // through instances of stored cells; adding an instance of `from` to
+    // `to` would then close a cycle.
+    bool reaches(CellId from, CellId to) const;
+    // The stored cells of the hierarchy below and including `top`, each
+    // once, children before the parents that instantiate them (instances in
+    // order, depth first); an instance closing a cycle is ignored. Empty
+    // when `top` is not stored.
+    std::vector<CellId> children_first(CellId top) const;
 
 private:
     CellId take_next_id();

@@ -513,3 +513,35 @@ TEST(CopyCellFrom, FromItselfChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hierarchy, ReachesAndChildrenFirst) {
+    // 0 -> 1 -> 3, 0 -> 2 -> 3, 3 -> 1 (cycle 1 -> 3 -> 1), 4 alone, 0 -> ghost
+    Library lib("L");
+    std::vector<CellId> c;
+    for (int i = 0; i < 5; ++i) c.push_back(lib.create_cell("c" + std::to_string(i)));
+    const auto link = [&](int from, CellId to) {
+        lib.get_cell(c[from])->instances.push_back(Instance{"i", to, {}});
+    };
+    link(0, c[1]);
+    link(0, c[2]);
+    link(0, CellId::Id(99));
+    link(1, c[3]);
+    link(2, c[3]);
+    link(3, c[1]);
+
+    struct Case { int from, to; bool expected; };
+    const Case cases[] = {{0, 3, true}, {3, 1, true}, {1, 3, true}, {3, 0, false}, {2, 1, true},
+                          {4, 0, false}, {0, 4, false}, {4, 4, true}, {1, 2, false}};
+    for (const Case& k : cases) EXPECT_EQ(lib.reaches(c[k.from], c[k.to]), k.expected) << k.from << "->" << k.to;
+    EXPECT_TRUE(lib.reaches(c[0], CellId::Id(99)));  // an instance of a missing cell still names it
+    EXPECT_FALSE(lib.reaches(CellId::Id(77), c[0]));
+
+    const std::vector<CellId> order = lib.children_first(c[0]);
+    EXPECT_EQ(order, (std::vector<CellId>{c[3], c[1], c[2], c[0]}));
+    EXPECT_EQ(lib.children_first(c[4]), (std::vector<CellId>{c[4]}));
+    EXPECT_TRUE(lib.children_first(CellId::Id(77)).empty());
+}
+
+}  // namespace
