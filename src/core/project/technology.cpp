@@ -122,24 +122,21 @@ std::unordered_map<uint16_t, std::string> Technology::layer_names_by_number() co
 // ---- rules ----------------------------------------------------------------
 
 std::expected<void, drc::DrcError> Technology::add_rule(drc::DRCRule rule) {
-    for (const RuleEntry& e : rules_)
-        if (e.rule.name == rule.name) return std::unexpected(drc::DrcError::DuplicateRuleName{rule.name});
+    if (rule_index_.contains(rule.name)) return std::unexpected(drc::DrcError::DuplicateRuleName{rule.name});
+    rule_index_.emplace(rule.name, rules_.size());
     rules_.push_back(RuleEntry{std::move(rule), true});
     ++rule_revision_;
     return {};
 }
 
 std::expected<void, drc::DrcError> Technology::set_enabled(std::string_view name, bool enabled) {
-    for (RuleEntry& e : rules_) {
-        if (e.rule.name == name) {
-            // Bumped even when the flag does not change: callers use the
-            // revision as "the rule set was touched".
-            e.enabled = enabled;
-            ++rule_revision_;
-            return {};
-        }
-    }
-    return std::unexpected(drc::DrcError::UnknownRule{std::string(name)});
+    auto it = rule_index_.find(name);
+    if (it == rule_index_.end()) return std::unexpected(drc::DrcError::UnknownRule{std::string(name)});
+    // Bumped even when the flag does not change: callers read the revision
+    // as "the rule set was touched".
+    rules_[it->second].enabled = enabled;
+    ++rule_revision_;
+    return {};
 }
 
 std::expected<void, drc::DrcError> Technology::enable_rule(std::string_view name) { return set_enabled(name, true); }

@@ -41,6 +41,7 @@ struct TextHash {
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using TextIndex = std::unordered_map<std::string, LayerId, TextHash, std::equal_to<>>;
+using RuleIndex = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
 
 // A reference to a layer by name (or abbreviation) or by bare layer number.
 using LayerRef = std::variant<std::string, uint16_t>;
@@ -127,6 +128,7 @@ private:
 
     std::string name_;
     std::vector<RuleEntry> rules_;
+    RuleIndex rule_index_;  // name -> position in rules_ (names are unique)
     // Layers in first-definition order plus a position index: the order is
     // free to choose, and a stable one keeps listings reproducible.
     std::vector<LayerEntry> layers_;
