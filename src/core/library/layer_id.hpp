@@ -1,5 +1,6 @@
 #pragma once
-// A layer of a cell is identified by its (layer, datatype) pair.
+// The identifier of a layer: a (layer, datatype) pair, as in GDSII.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +13,7 @@ struct LayerId {
 
     friend bool operator==(const LayerId&, const LayerId&) = default;
 
-    // The diagnostic form: "LayerId { layer: 1, datatype: 0 }".
+    // "LayerId { layer: 1, datatype: 0 }"
     std::string debug_string() const {
         return "LayerId { layer: " + std::to_string(layer) + ", datatype: " + std::to_string(datatype) + " }";
     }
@@ -22,7 +23,7 @@ struct LayerId {
 
 template <>
 struct std::hash<qel::library::LayerId> {
-    size_t operator()(const qel::library::LayerId& id) const noexcept {
+    std::size_t operator()(const qel::library::LayerId& id) const noexcept {
         return std::hash<uint32_t>{}((uint32_t{id.layer} << 16) | id.datatype);
     }
 };
