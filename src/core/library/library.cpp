@@ -108,26 +108,30 @@ std::optional<Cell> Library::flatten(CellId id) const {
     const Cell* source = get_cell(id);
     if (!source) return std::nullopt;
     Cell flat(source->name);
-    flatten_into(id, geo::Translate{}, flat);
+    flatten_walk(id, geo::Translate{}, flat, nullptr);  // a fresh cell cannot be one of ours
     return flat;
 }
 
 void Library::flatten_into(CellId id, const geo::Translate& t, Cell& target) const {
-    const Cell* root = get_cell(id);
-    if (!root) return;
-
+    if (!get_cell(id)) return;
     // When the target is one of our own cells, inserting into it would
     // change what the walk reads (and invalidate iterators over its layer
     // map). Read a copy of it as it was when the call began instead.
-    std::optional<Cell> target_before;
     for (const auto& [cid, cell] : cells) {
         if (&cell == &target) {
-            target_before.emplace(target);
-            break;
+            const Cell before = target;
+            flatten_walk(id, t, target, &before);
+            return;
         }
     }
+    flatten_walk(id, t, target, nullptr);
+}
+
+void Library::flatten_walk(CellId id, const geo::Translate& t, Cell& target, const Cell* target_snapshot) const {
+    const Cell* root = get_cell(id);
+    if (!root) return;
     const auto source_of = [&](const Cell* cell) -> const Cell* {
-        return (target_before && cell == &target) ? &*target_before : cell;
+        return (target_snapshot && cell == &target) ? target_snapshot : cell;
     };
 
     const auto emit = [&target](const Cell& cell, const geo::Translate& tr) {

@@ -118,6 +118,9 @@ public:
 
 private:
     CellId take_next_id();
+    // flatten_into's walk; `target_snapshot` (when not null) is read in place
+    // of `target` wherever the walk reaches the target cell.
+    void flatten_walk(CellId id, const geo::Translate& t, Cell& target, const Cell* target_snapshot) const;
     std::atomic<uint64_t> next_id_{0};
 };
 
