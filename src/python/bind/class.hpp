@@ -1,0 +1,145 @@
+#pragma once
+// bind::Class<H>: declare a Python class that owns one H.
+//
+//   PyTypeObject* make_vertex_class() {
+//       return bind::Class<geo::Vertex>("Vertex", "Represents a 2D point with integer coordinates.")
+//           .constructor<[](int32_t x, int32_t y) { return geo::Vertex{x, y}; }>("x, y")
+//           .getter<[](const geo::Vertex& v) { return v.x; }>("x")
+//           .method<[](geo::Shape& s, int32_t d) { ... }>("grow", "amount", "Doc body.")   // writer
+//           .static_method<[](int32_t w) { ... }>("make", "w")
+//           .property<get, set>("auto_check", "on", "Doc.")
+//           .build();
+//   }
+//
+// Every callable is a captureless lambda (or a function with linkage) given
+// as a template argument; see call.hpp for how its parameter types choose
+// the conversions and the access taken. Parameter lists are written as the
+// text signature shows them (signature.hpp). Docstrings start with the text
+// signature line, "--" and an empty line, so inspect.signature works; the
+// constructor's signature goes on the class docstring ("Vertex(x, y)").
+// A call-shape error names a method "Class.name()" and the constructor
+// "Class.__new__()".
+//
+// The built class is a heap type named "qel_zun._core.{name}": derived from
+// object, no instance __dict__, no weak references, not subclassable
+// (no Py_TPFLAGS_BASETYPE), and immutable where the interpreter supports it
+// (class attributes such as enum members cannot be rebound). A class
+// declared without constructor() raises TypeError "No constructor defined
+// for {name}" when called. Equality, hashing and repr stay Python's
+// defaults unless a slot() says otherwise.
+//
+// build() throws PythonError on failure; module initialisation turns that
+// into a failed import. The method and property tables live for the whole
+// process, as the single-phase module does.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bind/call.hpp"
+
+namespace qel::python::bind {
+
+// Shared, non-template part of the builder.
+class ClassBuilder {
+public:
+    ClassBuilder(std::string name, std::string doc, int basicsize, destructor dealloc);
+
+    // Add a raw type slot (Py_tp_repr, Py_tp_richcompare, Py_nb_int, ...).
+    void add_slot(int slot, void* fn) { slots_.push_back({slot, fn}); }
+    void add_method(const char* name, PyCFunction fn, int flags, std::string doc);
+    void add_getset(const char* name, getter get, setter set, std::string doc);
+    // The constructor: tp_new plus the signature line on the class doc.
+    void set_new(newfunc fn, std::string_view params);
+    // Qualified function names as call-shape errors quote them.
+    std::string qualify(std::string_view member) const { return name_ + "." + std::string(member); }
+    const std::string& name() const { return name_; }
+
+    // Create the type; also used by Enum to add class attributes afterwards.
+    PyTypeObject* build_type();
+
+private:
+    std::string name_;
+    std::string doc_;
+    std::string signature_;  // constructor parameters, if any
+    bool has_new_ = false;
+    int basicsize_;
+    destructor dealloc_;
+    std::vector<PyType_Slot> slots_;
+    std::vector<PyMethodDef> methods_;
+    std::vector<PyGetSetDef> getsets_;
+};
+
+// Put `value` into a built class's namespace (immutable classes included).
+void add_class_attribute(PyTypeObject* type, const char* name, PyObject* value);
+
+template <class H>
+class Class {
+public:
+    Class(std::string name, std::string doc = {})
+        : b_(std::move(name), std::move(doc), static_cast<int>(sizeof(Object<H>)), &dealloc<H>) {}
+
+    // Constructor: F(params...) -> H.
+    template <auto F>
+    Class& constructor(std::string_view params) {
+        static_assert(std::is_same_v<std::remove_cvref_t<typename Traits<F>::Ret>, H>, "a constructor returns H");
+        set_signature<F>(Signature::parse(b_.qualify("__new__"), params, python_arity<F, false>()));
+        b_.set_new(&construct<F>, params);
+        return *this;
+    }
+
+    // Instance method: F(const H& / H&, params...) -> R.
+    template <auto F>
+    Class& method(const char* name, std::string_view params = {}, std::string_view doc = {}) {
+        static_assert(std::is_same_v<typename SelfAccess<typename SplitSelf<typename Traits<F>::Args>::Self>::H, H>,
+                      "a method's first parameter is the receiver (const H& or H&)");
+        set_signature<F>(Signature::parse(b_.qualify(name), params, python_arity<F, true>()));
+        b_.add_method(name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall<F, true>)),
+                      METH_FASTCALL | METH_KEYWORDS, text_signature_doc(name, params, doc, true));
+        return *this;
+    }
+
+    // Static method: F(params...) -> R.
+    template <auto F>
+    Class& static_method(const char* name, std::string_view params = {}, std::string_view doc = {}) {
+        set_signature<F>(Signature::parse(b_.qualify(name), params, python_arity<F, false>()));
+        b_.add_method(name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall<F, false>)),
+                      METH_FASTCALL | METH_KEYWORDS | METH_STATIC, text_signature_doc(name, params, doc, false));
+        return *this;
+    }
+
+    // Read-only attribute: Get(const H&) -> R.
+    template <auto Get>
+    Class& getter(const char* name, std::string_view doc = {}) {
+        b_.add_getset(name, &property_get<Get>, nullptr, std::string(doc));
+        return *this;
+    }
+
+    // Read-write attribute: Get(const H&) -> R, Set(H&, V); `param` names
+    // the value in conversion errors ("argument 'on': ...").
+    template <auto Get, auto Set>
+    Class& property(const char* name, std::string_view param, std::string_view doc = {}) {
+        set_signature<Set>(Signature::parse(b_.qualify(name), param, python_arity<Set, true>()));
+        b_.add_getset(name, &property_get<Get>, &property_set<Set>, std::string(doc));
+        return *this;
+    }
+
+    // Any other type slot, e.g. slot(Py_tp_repr, &my_repr).
+    Class& slot(int id, void* fn) {
+        b_.add_slot(id, fn);
+        return *this;
+    }
+
+    PyTypeObject* build() {
+        PyTypeObject* t = b_.build_type();
+        Type<H>::object = t;
+        Type<H>::name = keep(b_.name());
+        return t;
+    }
+
+    ClassBuilder& raw() { return b_; }
+
+private:
+    ClassBuilder b_;
+};
+
+}  // namespace qel::python::bind
