@@ -83,7 +83,7 @@ bind::Ref create_module() {
     bind::Ref internal_error = bind::make_internal_error_class();
     for (ClassMaker make : kClasses) {
         PyTypeObject* type = make();
-        add(module.get(), _PyType_Name(type), bind::Ref::borrow(reinterpret_cast<PyObject*>(type)));
+        add(module.get(), bind::class_name(type).c_str(), bind::Ref::borrow(reinterpret_cast<PyObject*>(type)));
     }
 
     if (PyObject* package = PyImport_GetModule(bind::Ref::checked(PyUnicode_FromString("qel_zun")).get())) {

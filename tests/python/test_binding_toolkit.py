@@ -166,6 +166,36 @@ class TestConverters:
         assert b.colour(b.Colour.Green) is not b.Colour.Green
 
 
+class TestInnerWrapper:
+    def test_direct_or_wrapped(self, b):
+        class Wrapper:
+            def __init__(self, inner):
+                self._inner = inner
+        c = b.Counter(9)
+        assert b.inner_n(c) == 9
+        assert b.inner_n(Wrapper(c)) == 9
+        with pytest.raises(TypeError) as e:
+            b.inner_n(Wrapper(5))
+        assert str(e.value) == "argument 'counter': 'Wrapper' object cannot be converted to 'Counter'"
+        with pytest.raises(TypeError) as e:
+            b.inner_n(5)
+        assert str(e.value) == "argument 'counter': 'int' object cannot be converted to 'Counter'"
+
+    def test_wrapped_object_takes_reader_access(self, b):
+        class Wrapper:
+            _inner = b.Counter(2)
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            Wrapper._inner.bump_during(lambda: b.inner_n(Wrapper()))
+
+    def test_failing_inner_attribute_propagates(self, b):
+        class Broken:
+            @property
+            def _inner(self):
+                raise KeyError("nope")
+        with pytest.raises(KeyError):
+            b.inner_n(Broken())
+
+
 class TestLayerArg:
     def test_kinds(self, b):
         assert b.layer(b.LayerId(3, 4)) == "LayerId { layer: 3, datatype: 4 }"

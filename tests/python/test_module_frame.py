@@ -90,6 +90,16 @@ class TestClassShape:
         with pytest.raises(TypeError):
             weakref.ref(obj)
 
+    def test_copy_and_pickle_refused(self, name):
+        import copy
+        import pickle
+        obj = sample(name)
+        for attempt in (lambda: copy.copy(obj), lambda: copy.deepcopy(obj), lambda: pickle.dumps(obj)):
+            with pytest.raises(TypeError):
+                attempt()
+        with pytest.raises(TypeError):
+            object.__new__(type(obj))
+
     def test_default_identity_semantics(self, name):
         if name in ("Orientation", "EndStyle"):
             pytest.skip("enumerations define equality")

@@ -69,7 +69,10 @@ inline const Signature* signature_of = nullptr;
 
 template <auto F>
 void set_signature(Signature sig) {
-    if (signature_of<F>) raise(PyExc_SystemError, "callable bound twice: " + sig.function);
+    // Running the same declaration again (an import retried after a failed
+    // one) is fine; binding one callable under two names is a mistake.
+    if (signature_of<F> && signature_of<F>->function != sig.function)
+        raise(PyExc_SystemError, "callable bound twice: " + sig.function);
     signature_of<F> = new Signature(std::move(sig));  // lives as long as the process
 }
 

@@ -20,6 +20,9 @@
 //                   held until the call returns (no copy)
 //   H&              the same under writer access (the function may change it)
 //   Union<Tag, A, B> first kind that converts (union.hpp)
+//   ReadInner<H>    a bound class H, or any object whose attribute `_inner`
+//                   is one (the package's Python wrapper classes keep the
+//                   engine object there); reader access held for the call
 //   PyObject*       the borrowed object itself, unconverted
 // A failed conversion throws PythonError; the call machinery then prefixes
 // TypeErrors with "argument '{name}': " (the original becomes __cause__).
@@ -164,11 +167,42 @@ struct From<H&> {
     static H& pass(Holder& h) { return h.obj->value; }
 };
 
-// Builtin types taken by const reference convert like by value.
+// An H given directly or as a wrapper's `_inner` attribute, read only.
+template <class H>
+class ReadInner {
+public:
+    using bind_by_value = void;
+    ReadInner(Ref owner, Object<H>& obj) : owner_(std::move(owner)), obj_(&obj), guard_(obj.flag) {}
+    const H& operator*() const { return obj_->value; }
+    const H* operator->() const { return &obj_->value; }
+
+private:
+    Ref owner_;  // keeps the `_inner` object alive
+    Object<H>* obj_;
+    ReadGuard guard_;
+};
+
+template <class H>
+struct From<ReadInner<H>> : ByValue<ReadInner<H>> {
+    static ReadInner<H> convert(PyObject* o) {
+        if (Object<H>* direct = exact<H>(o)) return ReadInner<H>(Ref::borrow(o), *direct);
+        Ref inner = Ref::steal(PyObject_GetAttrString(o, "_inner"));
+        if (!inner) {
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError)) raise_current();
+            PyErr_Clear();
+        } else if (Object<H>* wrapped = exact<H>(inner.get())) {
+            return ReadInner<H>(std::move(inner), *wrapped);
+        }
+        raise_cannot_convert(o, Type<H>::name);
+    }
+};
+
+// Types that convert by value even when a function takes them by const
+// reference: builtins, unions, ReadInner.
 template <class T>
 concept Builtin = std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || is_vector<T>::value ||
                   is_optional<T>::value || std::is_same_v<T, PyObject*> ||
-                  requires { typename T::union_tag; };
+                  requires { typename T::bind_by_value; };
 
 template <class P>
 using ParamConverter =

@@ -60,11 +60,13 @@ Ref make_internal_error_class() {
     return Ref::borrow(g_internal_error);
 }
 
-std::string type_name(PyObject* obj) {
-    std::string_view name = Py_TYPE(obj)->tp_name;
+std::string class_name(PyTypeObject* type) {
+    std::string_view name = type->tp_name;
     if (auto dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
     return std::string(name);
 }
+
+std::string type_name(PyObject* obj) { return class_name(Py_TYPE(obj)); }
 
 namespace {
 std::string str_of(PyObject* o) {

@@ -51,8 +51,9 @@ PyObject* internal_error_class();
 Ref make_internal_error_class();
 
 // The short name of an object's type ("int", "Vertex"), as the conversion
-// messages quote it.
+// messages quote it, and of a class (its __name__).
 std::string type_name(PyObject* obj);
+std::string class_name(PyTypeObject* type);
 
 // str(exc) of the exception currently set, which stays set.
 std::string current_error_message();

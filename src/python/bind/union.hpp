@@ -28,7 +28,7 @@ namespace qel::python::bind {
 
 template <class Tag, class... Kinds>
 struct Union : std::variant<Kinds...> {
-    using union_tag = Tag;
+    using bind_by_value = void;
     using std::variant<Kinds...>::variant;
     static_assert(Tag::kinds.size() == sizeof...(Kinds), "one kind name per alternative");
 };

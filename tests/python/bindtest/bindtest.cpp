@@ -83,6 +83,7 @@ std::vector<PyMethodDef> functions() {
             return std::to_string(a) + " " + std::to_string(b) + " " + (c ? std::to_string(*c) : "None") + " " + d;
         }>("shape", "a, b, c=None, d=\"x\""),
         bind::function<[]() { return 7; }>("nothing", ""),
+        bind::function<[](bind::ReadInner<Counter> c) { return c->n; }>("inner_n", "counter"),
         bind::function<[](Colour c) { return c; }>("colour", "c"),
         bind::function<[]() -> int { throw qel::InternalError("engine invariant broken"); }>("fail_internal", ""),
         bind::function<[]() -> int { throw std::bad_alloc(); }>("fail_alloc", ""),
@@ -104,7 +105,7 @@ PyMODINIT_FUNC PyInit__bindtest(void) {
         bind::Ref internal = bind::make_internal_error_class();
         if (PyModule_AddObjectRef(m.get(), "InternalError", internal.get()) < 0) bind::raise_current();
         for (PyTypeObject* t : {make_counter(), make_layer_id(), make_colour()})
-            if (PyModule_AddObjectRef(m.get(), _PyType_Name(t), reinterpret_cast<PyObject*>(t)) < 0)
+            if (PyModule_AddObjectRef(m.get(), bind::class_name(t).c_str(), reinterpret_cast<PyObject*>(t)) < 0)
                 bind::raise_current();
         return m.release();
     });
