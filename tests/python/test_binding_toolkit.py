@@ -166,6 +166,34 @@ class TestConverters:
         assert b.colour(b.Colour.Green) is not b.Colour.Green
 
 
+class TestSequenceProtocol:
+    def test_len_repr_getitem_iter(self, b):
+        bag = b.Bag([5, 6, 7])
+        assert len(bag) == 3 and repr(bag) == str(bag) == "Bag(3 items)"
+        assert [bag[0], bag[2], bag[-1], bag[-3]] == [5, 7, 7, 5]
+        assert list(bag) == [5, 6, 7] and 6 in bag
+        it = iter(bag)
+        assert iter(it) is it and next(it) == 5 and list(it) == [6, 7]
+        with pytest.raises(StopIteration):
+            next(it)
+        assert type(it).__name__ == "BagIter" and not hasattr(b, "BagIter")
+
+    @pytest.mark.parametrize("idx", [3, -4, 2**40, -2**40])
+    def test_index_out_of_range(self, b, idx):
+        with pytest.raises(IndexError) as e:
+            b.Bag([5, 6, 7])[idx]
+        assert str(e.value) == "index out of range"
+
+    def test_index_kind(self, b):
+        with pytest.raises(TypeError) as e:
+            b.Bag([1])["0"]
+        assert str(e.value) == "argument 'idx': 'str' object cannot be interpreted as an integer"
+        with pytest.raises(TypeError):
+            b.Bag([1])[0:1]
+        with pytest.raises(IndexError):
+            b.Bag([])[0]
+
+
 class TestInnerWrapper:
     def test_direct_or_wrapped(self, b):
         class Wrapper:

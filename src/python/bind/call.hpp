@@ -205,4 +205,54 @@ int property_set(PyObject* self, PyObject* value, void*) noexcept {
     });
 }
 
+// ---- special methods ---------------------------------------------------------
+
+// Unary slot (__repr__, __str__, __iter__): F(const H&) -> R, reader access.
+template <auto F>
+PyObject* unary(PyObject* self) noexcept {
+    return property_get<F>(self, nullptr);
+}
+
+// __len__: F(const H&) -> an integer count, reader access.
+template <auto F>
+Py_ssize_t length(PyObject* self) noexcept {
+    return guard<Py_ssize_t>(-1, [&]() -> Py_ssize_t {
+        using H = std::remove_cvref_t<typename SplitSelf<typename Traits<F>::Args>::Self>;
+        Object<H>* obj = object_cast<H>(self);
+        ReadGuard g(obj->flag);
+        const auto n = F(obj->value);
+        if constexpr (std::is_signed_v<decltype(n)>)
+            if (n < 0) raise(PyExc_OverflowError, "length out of range");
+        if (static_cast<unsigned long long>(n) > static_cast<unsigned long long>(PY_SSIZE_T_MAX))
+            raise(PyExc_OverflowError, "length out of range");
+        return static_cast<Py_ssize_t>(n);
+    });
+}
+
+// __getitem__: F(const H&, K key) -> R, reader access; the key converts
+// like an argument named as in the declaration ("idx").
+template <auto F>
+PyObject* subscript(PyObject* self, PyObject* key) noexcept {
+    return guard<PyObject*>(nullptr, [&] {
+        PyObject* slots[1] = {key};
+        return dispatch<F, true>(self, slots);
+    });
+}
+
+// __next__: F(H&) -> std::optional<R>, writer access (it advances); an
+// empty result ends the iteration.
+template <auto F>
+PyObject* iternext(PyObject* self) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        using H = std::remove_cvref_t<typename SplitSelf<typename Traits<F>::Args>::Self>;
+        Object<H>* obj = object_cast<H>(self);
+        WriteGuard g(obj->flag);
+        auto item = F(obj->value);
+        if (!item) return nullptr;  // StopIteration, without an exception set
+        return to_python(std::move(*item)).release();
+    });
+}
+
+inline PyObject* iter_self(PyObject* self) noexcept { return Py_NewRef(self); }
+
 }  // namespace qel::python::bind

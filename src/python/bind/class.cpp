@@ -65,4 +65,11 @@ void add_class_attribute(PyTypeObject* type, const char* name, PyObject* value) 
     PyType_Modified(type);
 }
 
+size_t checked_index(int64_t index, size_t size) {
+    const int64_t n = static_cast<int64_t>(size);
+    if (index < 0) index += n;
+    if (index < 0 || index >= n) raise(PyExc_IndexError, "index out of range");
+    return static_cast<size_t>(index);
+}
+
 }  // namespace qel::python::bind

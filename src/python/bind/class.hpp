@@ -8,6 +8,8 @@
 //           .method<[](geo::Shape& s, int32_t d) { ... }>("grow", "amount", "Doc body.")   // writer
 //           .static_method<[](int32_t w) { ... }>("make", "w")
 //           .property<get, set>("auto_check", "on", "Doc.")
+//           .repr<[](const H& h) { return std::string(...); }>()        // also str, len,
+//           .getitem<[](const H& h, int64_t idx) { ... }>("idx")        // iter, next
 //           .build();
 //   }
 //
@@ -72,6 +74,10 @@ private:
 // Put `value` into a built class's namespace (immutable classes included).
 void add_class_attribute(PyTypeObject* type, const char* name, PyObject* value);
 
+// Sequence indexing: a negative index counts from the end (the length is
+// added once); anything outside [0, size) is IndexError "index out of range".
+size_t checked_index(int64_t index, size_t size);
+
 template <class H>
 class Class {
 public:
@@ -123,7 +129,42 @@ public:
         return *this;
     }
 
-    // Any other type slot, e.g. slot(Py_tp_repr, &my_repr).
+    // Special methods (only where a class's behaviour calls for them).
+    // __repr__ / __str__: F(const H&) -> std::string.
+    template <auto F>
+    Class& repr() {
+        return slot(Py_tp_repr, reinterpret_cast<void*>(&unary<F>));
+    }
+    template <auto F>
+    Class& str() {
+        return slot(Py_tp_str, reinterpret_cast<void*>(&unary<F>));
+    }
+    // __len__: F(const H&) -> count.
+    template <auto F>
+    Class& len() {
+        return slot(Py_mp_length, reinterpret_cast<void*>(&length<F>));
+    }
+    // __getitem__: F(const H&, K) -> R; `param` names the key in errors.
+    // For "a negative index counts from the end" use checked_index().
+    template <auto F>
+    Class& getitem(std::string_view param = "idx") {
+        set_signature<F>(Signature::parse(b_.qualify("__getitem__"), param, python_arity<F, true>()));
+        return slot(Py_mp_subscript, reinterpret_cast<void*>(&subscript<F>));
+    }
+    // __iter__: F(const H&) -> a new iterator object (usually another bound
+    // class), or iter_self() for an iterator class.
+    template <auto F>
+    Class& iter() {
+        return slot(Py_tp_iter, reinterpret_cast<void*>(&unary<F>));
+    }
+    Class& iter_self() { return slot(Py_tp_iter, reinterpret_cast<void*>(&bind::iter_self)); }
+    // __next__: F(H&) -> std::optional<R>; nullopt ends the iteration.
+    template <auto F>
+    Class& next() {
+        return slot(Py_tp_iternext, reinterpret_cast<void*>(&iternext<F>));
+    }
+
+    // Any other type slot, e.g. slot(Py_nb_int, &my_int).
     Class& slot(int id, void* fn) {
         b_.add_slot(id, fn);
         return *this;

@@ -27,6 +27,38 @@ struct Counter {
     bool on = false;
 };
 
+struct Bag {
+    std::vector<int64_t> items;
+};
+struct BagIter {
+    std::vector<int64_t> items;
+    size_t pos = 0;
+};
+
+PyTypeObject* make_bag_iter() {
+    return bind::Class<BagIter>("BagIter")
+        .iter_self()
+        .next<[](BagIter& it) {
+            return it.pos < it.items.size() ? std::optional<int64_t>(it.items[it.pos++]) : std::nullopt;
+        }>()
+        .build();
+}
+
+PyTypeObject* make_bag() {
+    return bind::Class<Bag>("Bag")
+        .constructor<[](std::vector<int64_t> items) { return Bag{std::move(items)}; }>("items")
+        .repr<[](const Bag& b) { return "Bag(" + std::to_string(b.items.size()) + " items)"; }>()
+        .len<[](const Bag& b) { return b.items.size(); }>()
+        .getitem<[](const Bag& b, int64_t idx) { return b.items[bind::checked_index(idx, b.items.size())]; }>()
+        .iter<[](const Bag& b) {
+            // The iterator class is made on first use and never registered.
+            static PyTypeObject* type = make_bag_iter();
+            (void)type;
+            return BagIter{b.items, 0};
+        }>()
+        .build();
+}
+
 enum class Colour : uint8_t { Red = 0, Green = 1 };
 
 PyTypeObject* make_counter() {
@@ -104,7 +136,7 @@ PyMODINIT_FUNC PyInit__bindtest(void) {
         if (PyModule_AddFunctions(m.get(), table->data()) < 0) bind::raise_current();
         bind::Ref internal = bind::make_internal_error_class();
         if (PyModule_AddObjectRef(m.get(), "InternalError", internal.get()) < 0) bind::raise_current();
-        for (PyTypeObject* t : {make_counter(), make_layer_id(), make_colour()})
+        for (PyTypeObject* t : {make_counter(), make_layer_id(), make_colour(), make_bag()})
             if (PyModule_AddObjectRef(m.get(), bind::class_name(t).c_str(), reinterpret_cast<PyObject*>(t)) < 0)
                 bind::raise_current();
         return m.release();
