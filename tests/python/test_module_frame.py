@@ -310,3 +310,33 @@ class TestTextSignatures:
             "CCW axis-aligned rectangle of width `w` and height `h`, with the lower-left corner at the local origin.")
         assert _core.Polygon.rect.__doc__.endswith("translates this footprint by its `position`.")
         assert _core.Shape.is_path.__doc__ is None  # methods without a body carry only the signature
+
+
+class TestStub:
+    """python/qel_zun/_core.pyi describes exactly what the module has."""
+
+    def parse(self):
+        import ast
+        from pathlib import Path
+        tree = ast.parse((Path(qel_zun.__file__).parent / "_core.pyi").read_text())
+        top, members = [], {}
+        for node in tree.body:
+            if isinstance(node, ast.ClassDef):
+                top.append(node.name)
+                members[node.name] = {
+                    (n.name if isinstance(n, ast.FunctionDef) else n.target.id)
+                    for n in node.body if isinstance(n, (ast.FunctionDef, ast.AnnAssign))}
+            elif isinstance(node, ast.AnnAssign):
+                top.append(node.target.id)
+        return top, members
+
+    def test_module_names(self):
+        top, _ = self.parse()
+        assert top == REGISTERED
+
+    @pytest.mark.parametrize("name", CLASSES)
+    def test_class_members(self, name):
+        _, members = self.parse()
+        runtime = {n for n in vars(getattr(_core, name)) if not n.startswith("__")}
+        stubbed = {n for n in members[name] if not n.startswith("__")}
+        assert stubbed == runtime

@@ -5,12 +5,12 @@
 //       return bind::Class<geo::Vertex>("Vertex", "Represents a 2D point with integer coordinates.")
 //           .constructor<[](int32_t x, int32_t y) { return geo::Vertex{x, y}; }>("x, y")
 //           .getter<[](const geo::Vertex& v) { return v.x; }>("x")
-//           .method<[](geo::Shape& s, int32_t d) { ... }>("grow", "amount", "Doc body.")   // writer
-//           .static_method<[](int32_t w) { ... }>("make", "w")
-//           .property<get, set>("auto_check", "on", "Doc.")
-//           .repr<[](const H& h) { return std::string(...); }>()        // also str, len,
-//           .getitem<[](const H& h, int64_t idx) { ... }>("idx")        // iter, next
-//           .build();
+//           .method<[](const geo::Vertex& v, int32_t d) { return v.x + d; }>("plus", "d", "Doc.")  // reader
+//           .method<[](geo::Vertex& v, int32_t d) { v.x += d; }>("shift", "d")                    // writer
+//           .static_method<[](int32_t x) { return geo::Vertex{x, x}; }>("diagonal", "x")
+//           .property<get_fn, set_fn>("x", "value", "Doc.")  // (const H&) -> R and (H&, V)
+//           .repr<[](const geo::Vertex& v) { return v.debug_string(); }>()
+//           .build();   // also .str, .len, .getitem, .iter, .iter_self, .next, .slot
 //   }
 //
 // Every callable is a captureless lambda (or a function with linkage) given
