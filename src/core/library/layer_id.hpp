@@ -1,12 +1,9 @@
 #pragma once
-// A layer of a cell, named by its (layer, datatype) pair as in GDSII. A plain
-// value usable as a map key.
+// The identifier of a layer: a (layer, datatype) pair, as in GDSII.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace qel::library {
 
@@ -17,7 +14,9 @@ struct LayerId {
     friend bool operator==(const LayerId&, const LayerId&) = default;
 
     // "LayerId { layer: 1, datatype: 0 }"
-    std::string debug_string() const { return fmt::format("LayerId {{ layer: {}, datatype: {} }}", layer, datatype); }
+    std::string debug_string() const {
+        return "LayerId { layer: " + std::to_string(layer) + ", datatype: " + std::to_string(datatype) + " }";
+    }
 };
 
 }  // namespace qel::library
