@@ -23,7 +23,7 @@ PyTypeObject* make_layer_id_class() {
 // A CellId made from Python is always a stored cell's number (the Id kind).
 PyTypeObject* make_cell_id_class() {
     return bind::Class<CellId>("CellId")
-        .constructor<[](uint32_t id) { return CellId::id(id); }>("id")
+        .constructor<[](uint32_t id) { return CellId::Id(id); }>("id")
         .build();
 }
 

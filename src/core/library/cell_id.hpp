@@ -1,35 +1,28 @@
 #pragma once
-// The identifier of a cell: Detached until a library stores the cell, then
-// the number the library handed out. A plain value usable as a map key.
+// The identifier of a cell: Detached (not stored in a library) or the
+// 32-bit number under which a library stores it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace qel::library {
 
-class CellId {
-public:
-    // Detached by default: a cell not (yet) stored in a library.
-    constexpr CellId() = default;
-    static constexpr CellId detached() { return CellId(); }
-    static constexpr CellId id(uint32_t value) { return CellId(value); }
+struct CellId {
+    bool detached = true;
+    uint32_t value = 0;  // meaningful only when !detached
 
-    constexpr bool is_detached() const { return !id_.has_value(); }
-    // The stored cell's number; nullopt when detached.
-    constexpr std::optional<uint32_t> value() const { return id_; }
+    static constexpr CellId Detached() { return CellId{}; }
+    static constexpr CellId Id(uint32_t n) { return CellId{false, n}; }
 
-    friend constexpr bool operator==(const CellId&, const CellId&) = default;
+    constexpr bool is_detached() const { return detached; }
+
+    friend constexpr bool operator==(const CellId& a, const CellId& b) {
+        return a.detached == b.detached && (a.detached || a.value == b.value);
+    }
 
     // "Detached" or "Id(7)"
-    std::string debug_string() const { return id_ ? fmt::format("Id({})", *id_) : std::string("Detached"); }
-
-private:
-    constexpr explicit CellId(uint32_t value) : id_(value) {}
-    std::optional<uint32_t> id_;
+    std::string debug_string() const { return detached ? "Detached" : "Id(" + std::to_string(value) + ")"; }
 };
 
 }  // namespace qel::library
@@ -37,8 +30,6 @@ private:
 template <>
 struct std::hash<qel::library::CellId> {
     std::size_t operator()(const qel::library::CellId& id) const noexcept {
-        // Detached hashes apart from every Id.
-        const auto v = id.value();
-        return v ? std::hash<uint64_t>{}(*v) : std::hash<uint64_t>{}(uint64_t{1} << 32);
+        return id.detached ? ~std::size_t{0} : std::hash<uint32_t>{}(id.value);
     }
 };
