@@ -35,7 +35,7 @@ def bindtest(tmp_path_factory):
     sources += sorted(str(p) for p in (ROOT / "src/python/bind").glob("*.cpp"))
     cmd = [cxx, "-std=c++2b", "-O0", "-shared", "-fPIC", "-fvisibility=hidden",
            f"-I{ROOT / 'src/python'}", f"-I{ROOT / 'src/core'}",
-           f"-I{sysconfig.get_paths()['include']}", *sources, "-o", str(target), "-lfmt"]
+           f"-I{sysconfig.get_paths()['include']}", *sources, "-o", str(target)]
     result = subprocess.run(cmd, capture_output=True, text=True)
     if result.returncode != 0:
         pytest.fail("building the toolkit test module failed:\n" + result.stderr[-4000:])

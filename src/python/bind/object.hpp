@@ -8,6 +8,8 @@
 // the reader/writer flag and the value itself, owned outright. Type<H>
 // remembers the class once Class<H>::build() has made it; one H is bound to
 // at most one Python class (wrap a distinct struct to bind a second one).
+// Held types own engine values only, never Python references: the classes
+// do not take part in garbage collection.
 //
 //   Ref obj = wrap(geo::Vertex{1, 2});        // new Python Vertex holding a copy
 //   if (auto* o = exact<geo::Vertex>(p)) ...  // p is exactly a Vertex?
