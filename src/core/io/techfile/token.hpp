@@ -49,11 +49,8 @@ struct LineToken {
 using TokenList = std::vector<LineToken>;
 
 // The form used in error messages: Word("M1"), Integer(42), Number(0.05),
-// Text("…"), OpenParen, CloseParen { comment: None } / { comment: Some("…") }.
+// Text("…"), OpenParen, CloseParen { comment: None } / { comment: Some("…") };
+// texts in their quoted form (util::quoted).
 std::string debug_form(const Token& token);
-
-// A text quoted with backslash escapes for quotes, backslashes and control
-// characters ("a\"b", "x\n").
-std::string debug_quote(const std::string& text);
 
 }  // namespace qel::io::techfile

@@ -38,13 +38,13 @@ std::string trim(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t p = begin;
-        if (!is_white_space(decode_utf8(s, p))) break;
+        if (!is_white_space(next_char(s, p))) break;
         begin = p;
     }
     std::size_t end = begin;  // end of the last non-space character seen
     std::size_t p = begin;
     while (p < s.size()) {
-        const char32_t c = decode_utf8(s, p);
+        const char32_t c = next_char(s, p);
         if (!is_white_space(c)) end = p;
     }
     return std::string(s.substr(begin, end - begin));
@@ -108,11 +108,11 @@ public:
     }
 
 private:
-    char32_t next() { return decode_utf8(text_, pos_); }
+    char32_t next() { return next_char(text_, pos_); }
     char32_t peek() const {
         if (pos_ >= text_.size()) return 0;
         std::size_t p = pos_;
-        return decode_utf8(text_, p);
+        return next_char(text_, p);
     }
     void push(Token t) { tokens_.push_back(LineToken{std::move(t), line_}); }
 
@@ -127,7 +127,7 @@ private:
         std::size_t p = pos_;
         while (p < text_.size()) {
             std::size_t q = p;
-            const char32_t c = decode_utf8(text_, q);
+            const char32_t c = next_char(text_, q);
             if (c == '\n' || !is_white_space(c)) break;
             p = q;
         }
@@ -201,7 +201,7 @@ private:
     void word(std::size_t start) {
         while (pos_ < text_.size()) {
             std::size_t p = pos_;
-            const char32_t c = decode_utf8(text_, p);
+            const char32_t c = next_char(text_, p);
             if (!is_alphanumeric(c) && c != '_') break;
             pos_ = p;
         }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "util/unicode.hpp"
+
 namespace qel::io::techfile {
 namespace {
 
@@ -59,43 +61,10 @@ bool in_ranges(const Range (&table)[N], char32_t c) {
 
 }  // namespace
 
-char32_t decode_utf8(std::string_view text, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    if (text.size() - pos < len) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[pos + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += len;
-    return cp;
+char32_t next_char(std::string_view text, std::size_t& pos) {
+    const util::Utf8Char ch = util::decode_utf8(text, pos);
+    pos += ch.length;
+    return ch.code;
 }
 
 bool is_white_space(char32_t c) {

@@ -1,15 +1,14 @@
 #pragma once
 // Character classes the technology-file tokenizer needs, over Unicode scalar
-// values decoded from UTF-8 text.
+// values decoded from UTF-8 text (decoding itself is util/unicode).
 #include <cstddef>
 #include <string_view>
 
 namespace qel::io::techfile {
 
-// Decodes the scalar value starting at text[pos] and advances pos past it.
-// Malformed or truncated sequences decode to U+FFFD and consume one byte, so
-// decoding always makes progress and never reads past the end.
-char32_t decode_utf8(std::string_view text, std::size_t& pos);
+// Decodes the scalar value starting at text[pos] (util::decode_utf8) and
+// advances pos past it; malformed bytes read as U+FFFD, one byte each.
+char32_t next_char(std::string_view text, std::size_t& pos);
 
 // Unicode White_Space (tab, line feed, carriage return, space, NEL, NBSP, ...).
 bool is_white_space(char32_t c);
