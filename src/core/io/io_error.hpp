@@ -2,6 +2,7 @@
 // The error of every file input and output of the engine: GDSII streams and
 // technology files. A closed set of variants, each with its own message.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -70,7 +71,7 @@ public:
     // Stable diagnostic code, e.g. "io::tech_file_parse".
     std::string_view code() const;
     // No variant carries a help text: the message says everything we know.
-    std::string help() const { return {}; }
+    std::optional<std::string> help() const { return std::nullopt; }
 
     friend bool operator==(const IoError&, const IoError&) = default;
 

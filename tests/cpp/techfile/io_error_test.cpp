@@ -30,6 +30,7 @@ TEST(IoError, MessagesAndCodes) {
         EXPECT_EQ(c.error.message(), c.message);
         EXPECT_EQ(c.error.code(), c.code);
         EXPECT_EQ(c.error.tag(), c.tag);
+        EXPECT_FALSE(c.error.help().has_value());
     }
     EXPECT_TRUE(IoError(TechFileParse{"m", 3}).is<TechFileParse>());
     EXPECT_EQ(IoError(TechFileParse{"m", 3}).get_if<TechFileParse>()->line, 3u);
