@@ -52,6 +52,8 @@ TEST_F(ReaderFiles, ReadErrorsCarryPathAndReason) {
     const Case cases[] = {
         {missing, "tech file read failed: " + missing.string() + ": No such file or directory"},
         {dir_, "tech file read failed: " + dir_.string() + ": Is a directory"},
+        {fs::path(std::string("demo.tf\0.txt", 12)),
+         std::string("tech file read failed: demo.tf\0.txt: path contains a NUL byte", 61)},
         {write("latin1.tf", "; caf\xE9\nlayerDefinitions()"),
          "tech file read failed: " + (dir_ / "latin1.tf").string() + ": stream did not contain valid UTF-8"},
     };

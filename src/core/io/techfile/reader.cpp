@@ -35,6 +35,8 @@ struct Fd {
 
 std::expected<std::string, std::string> read_all(const std::filesystem::path& path) {
     auto sys = [](int err) { return std::generic_category().message(err); };
+    // The system call would stop at a NUL and open a different file.
+    if (path.native().find('\0') != std::string::npos) return std::unexpected("path contains a NUL byte");
     Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::unexpected(sys(errno));
     struct stat st {};
