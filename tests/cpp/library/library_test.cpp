@@ -545,3 +545,69 @@ TEST(Hierarchy, ReachesAndChildrenFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plain recursive reference for flattening with the on-path skip rule; the
+// library's walk must produce the same shapes in the same per-layer order.
+void reference_flatten(const Library& lib, CellId id, const Translate& t, Cell& target,
+                       std::vector<CellId>& path) {
+    const Cell* cell = lib.get_cell(id);
+    if (!cell) return;
+    for (const auto& [layer_id, layer] : cell->layers)
+        for (const Shape& s : layer.shapes) target.add_shape_unchecked(layer_id, s.transform(t));
+    path.push_back(id);
+    for (const Instance& inst : cell->instances) {
+        if (std::find(path.begin(), path.end(), inst.cell_id) != path.end()) continue;
+        reference_flatten(lib, inst.cell_id, t + inst.translate, target, path);
+    }
+    path.pop_back();
+}
+
+TEST(Flatten, MatchesRecursiveReferenceOnRandomGraphs) {
+    uint64_t state = 12345;
+    const auto next = [&](uint32_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33) % bound;
+    };
+    for (int round = 0; round < 200; ++round) {
+        Library lib("L");
+        const int n = 2 + static_cast<int>(next(6));
+        std::vector<CellId> ids;
+        for (int i = 0; i < n; ++i) ids.push_back(lib.create_cell("c" + std::to_string(i)));
+        for (int i = 0; i < n; ++i) {
+            Cell& c = *lib.get_cell(ids[i]);
+            const int shapes = static_cast<int>(next(4));
+            for (int k = 0; k < shapes; ++k) {
+                const int32_t x = static_cast<int32_t>(next(50)), y = static_cast<int32_t>(next(50));
+                c.add_shape_unchecked(static_cast<uint16_t>(next(3)), 0, rect(x, y, x + 1 + next(5), y + 1 + next(5)));
+            }
+            const int insts = static_cast<int>(next(4));
+            for (int k = 0; k < insts; ++k) {
+                // Mostly downward edges (a DAG), sometimes any edge (cycles),
+                // sometimes a missing cell.
+                const uint32_t kind = next(10);
+                CellId to = kind == 0 ? CellId::Id(1000) : kind < 3 ? ids[next(n)] : ids[i + next(n - i)];
+                c.instances.push_back(Instance{"i", to,
+                    {static_cast<int32_t>(next(100)) - 50, static_cast<int32_t>(next(100)) - 50,
+                     qel::geo::kAllOrientations[next(8)]}});
+            }
+        }
+        const Translate t{static_cast<int32_t>(next(20)), 3, qel::geo::kAllOrientations[next(8)]};
+        Cell got("g"), want("w");
+        lib.flatten_into(ids[0], t, got);
+        std::vector<CellId> path;
+        reference_flatten(lib, ids[0], t, want, path);
+        ASSERT_EQ(got.version, want.version) << "round " << round;
+        ASSERT_EQ(got.layers.size(), want.layers.size()) << "round " << round;
+        for (const auto& [layer_id, layer] : want.layers) {
+            const Layer* g = got.get_layer(layer_id);
+            ASSERT_NE(g, nullptr);
+            ASSERT_EQ(g->shapes.size(), layer.shapes.size()) << "round " << round;
+            for (size_t k = 0; k < layer.shapes.size(); ++k)
+                EXPECT_EQ(g->shapes[k].aabb(), layer.shapes[k].aabb()) << "round " << round << " shape " << k;
+        }
+    }
+}
+
+}  // namespace
