@@ -77,7 +77,9 @@ public:
     // shape a caller added is lost).
     void compact();
 
-    // Proximity of the two regions (geo/boundary_distance.cpp).
+    // Proximity of the two regions: every shape of this against every shape
+    // of other (geo/shape_proximity.cpp); an empty side gives the neutral
+    // Separated value.
     Proximity distance(const Boundary& other) const;
 
 private:
