@@ -40,6 +40,8 @@ public:
     const AABB& aabb() const { return aabb_; }
     size_t size() const { return shapes_.size(); }
     bool empty() const { return shapes_.empty(); }
+    // Bytes held by the shapes and the compaction index (for benchmarks).
+    size_t memory_bytes() const;
 
     // Appends one shape and grows the box; no compaction.
     void push(Shape shape);
