@@ -3,7 +3,7 @@
 // against one plain Clipper union of the same rectangles. Prints times and
 // ratios. Not a test: nothing here asserts.
 //
-// The plain procedure is quadratic; it is run on at most 50000 (disjoint) or 6000
+// The plain procedure is quadratic; it is run on at most 30000 (disjoint) or 5000
 // (overlapping: its restarts after every cluster make it much slower) shapes of
 // each input (a size it finishes in well under 30 s on a 2-core machine),
 // and compared with the indexed compaction on that same prefix. Its time
@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
     const size_t k = quick ? 10 : 1;
     std::mt19937 rng(2024);
-    run_case("disjoint rectangles", disjoint_rects(100000 / k, rng), 50000 / k);
-    run_case("disjoint rectangles", disjoint_rects(1000000 / k, rng), 50000 / k);
-    run_case("overlapping rectangles", overlapping_rects(100000 / k, rng), 6000 / k);
+    run_case("disjoint rectangles", disjoint_rects(100000 / k, rng), 30000 / k);
+    run_case("disjoint rectangles", disjoint_rects(1000000 / k, rng), 30000 / k);
+    run_case("overlapping rectangles", overlapping_rects(100000 / k, rng), 5000 / k);
 
     std::vector<Shape> compact_base = disjoint_rects(1000000 / k, rng);
     const double t_push = time_push_compact(compact_base, 1000);
