@@ -1,3 +1,10 @@
 """qel_zun: a layout-construction kit for integrated-circuit mask design."""
 from qel_zun import _core
 from qel_zun._core import *  # noqa: F401,F403
+
+# Raised when the engine meets a condition it treats as impossible; the
+# message is the rendered diagnostic. It derives from BaseException, so
+# `except Exception` does not swallow it. The class lives in qel_zun._core
+# but is not one of that module's attributes (its contents are fixed);
+# importing _core publishes it here.
+InternalError: "type[BaseException]"

@@ -1,7 +1,115 @@
-// Module initialisation of qel_zun._core.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+// Initialisation of qel_zun._core: the module's only exported symbol.
+//
+// The module registers, in this fixed order, its functions, the constant
+// I32_MAX and its classes; the tables below are that order. Entries that
+// later work adds take the place shown in the comments:
+//   functions: launch_viewer, check_min_width_morphological,
+//              check_min_width_cell, read_gds_file, write_gds_file,
+//              load_tech_file, run_drc, legalize_polygon, legalize_cell_layer,
+//              rebuild_interaction_cache, is_legal_placement,
+//              max_legal_translation
+//   classes:   Vertex, LayerId, CellId, Orientation, EndStyle, FillStyle,
+//              LayerStyle, Technology, Library, Cell, Rectangle, Polygon,
+//              Path, Shape, Instance, Gap, Design, SourceContext,
+//              DrcViolation, DrcReport, DrcResult, LayerDef, ViaLayer,
+//              ElectricalParameter, DrcRule, RuleList, LegalizeConfig
+// (RuleList's iterator class is built on first use and never registered.)
+//
+// Single-phase initialisation with process-wide state: the classes and
+// the module object are made once. Importing again in the same interpreter
+// (even after removing it from sys.modules) gives back that module object;
+// another interpreter gets ImportError, since the classes cannot be shared
+// between interpreters.
+//
+// The internal-error class (bind/error.hpp) is not a module attribute; it
+// is published as qel_zun.InternalError on the package, which is being
+// imported when _core is.
+#include <cstdint>
+#include <vector>
 
-static PyModuleDef core_module = {PyModuleDef_HEAD_INIT, "_core", "", -1, nullptr};
+#include "bind/error.hpp"
+#include "bind/python.hpp"
+#include "classes.hpp"
 
-PyMODINIT_FUNC PyInit__core(void) { return PyModule_Create2(&core_module, 1013); }
+namespace qel::python {
+namespace {
+
+using ClassMaker = PyTypeObject* (*)();
+
+std::vector<PyMethodDef> functions() {
+    return {
+        // launch_viewer ... max_legal_translation, in the order listed above.
+    };
+}
+
+constexpr ClassMaker kClasses[] = {
+    make_vertex_class,       // 1 Vertex
+    make_layer_id_class,     // 2 LayerId
+    make_cell_id_class,      // 3 CellId
+    make_orientation_class,  // 4 Orientation
+    make_end_style_class,    // 5 EndStyle
+    // 6 FillStyle, 7 LayerStyle, 8 Technology, 9 Library, 10 Cell
+    make_rectangle_class,  // 11 Rectangle
+    make_polygon_class,    // 12 Polygon
+    make_path_class,       // 13 Path
+    make_shape_class,      // 14 Shape
+    // 15 Instance, 16 Gap, 17 Design, 18 SourceContext, 19 DrcViolation,
+    // 20 DrcReport, 21 DrcResult, 22 LayerDef, 23 ViaLayer,
+    // 24 ElectricalParameter, 25 DrcRule, 26 RuleList, 27 LegalizeConfig
+};
+
+PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+PyObject* g_module = nullptr;              // the one module object, kept for the process
+PyInterpreterState* g_interpreter = nullptr;  // the interpreter that owns it
+
+void add(PyObject* module, const char* name, bind::Ref value) {
+    if (PyModule_AddObjectRef(module, name, value.get()) < 0) bind::raise_current();
+}
+
+bind::Ref create_module() {
+    bind::Ref module = bind::Ref::checked(PyModule_Create2(&g_definition, 1013));
+#ifdef Py_GIL_DISABLED
+    // The engine is not written for concurrent callers: keep the GIL on.
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) bind::raise_current();
+#endif
+    static std::vector<PyMethodDef>* table = nullptr;  // CPython keeps pointers into it
+    if (!table) {
+        table = new std::vector<PyMethodDef>(functions());
+        table->push_back({nullptr, nullptr, 0, nullptr});
+    }
+    if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
+    add(module.get(), "I32_MAX", bind::Ref::checked(PyLong_FromLong(INT32_MAX)));
+
+    bind::Ref internal_error = bind::make_internal_error_class();
+    for (ClassMaker make : kClasses) {
+        PyTypeObject* type = make();
+        add(module.get(), bind::class_name(type).c_str(), bind::Ref::borrow(reinterpret_cast<PyObject*>(type)));
+    }
+
+    if (PyObject* package = PyImport_GetModule(bind::Ref::checked(PyUnicode_FromString("qel_zun")).get())) {
+        bind::Ref pkg = bind::Ref::steal(package);
+        if (PyObject_SetAttrString(pkg.get(), "InternalError", internal_error.get()) < 0) bind::raise_current();
+    } else if (PyErr_Occurred()) {
+        bind::raise_current();
+    }
+    return module;
+}
+
+}  // namespace
+}  // namespace qel::python
+
+PyMODINIT_FUNC PyInit__core(void) {
+    using namespace qel::python;
+    return bind::guard<PyObject*>(nullptr, []() -> PyObject* {
+        PyInterpreterState* interpreter = PyInterpreterState_Get();
+        if (g_module) {
+            if (interpreter != g_interpreter)
+                bind::raise(PyExc_ImportError, "qel_zun._core cannot be loaded in more than one interpreter");
+            return Py_NewRef(g_module);
+        }
+        bind::Ref module = create_module();
+        g_module = Py_NewRef(module.get());
+        g_interpreter = interpreter;
+        return module.release();
+    });
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geo/aabb.hpp"
+#include "geo/polygon_f64.hpp"
 #include "geo/polygon_type.hpp"
 
 namespace qel::geo {
@@ -27,6 +28,10 @@ public:
     // The triangles of a concave polygon (each a convex 3-vertex polygon), in
     // triangulation order; empty for a convex one.
     std::span<const Polygon> pieces() const;
+
+    // Mitred offset by amount DBU (geo/offset.cpp): fewer than 3 vertices
+    // give nothing, 0 gives an exact float copy.
+    std::vector<PolygonF64> offset(int32_t amount) const;
 
 private:
     std::vector<Vertex> vertices_;

@@ -11,6 +11,8 @@
 
 namespace qel::geo {
 
+class Proximity;
+
 class Shape {
 public:
     using Variant = std::variant<Rectangle, Polygon, Path>;
@@ -39,6 +41,15 @@ public:
     std::vector<PolygonF64> to_polygon_f64s() const;
     // Orientation first, translation second; rectangles stay proper.
     Shape transform(const Translate& t) const;
+
+    // Grown (positive) or shrunk (negative) by amount DBU (geo/offset.cpp):
+    // a rectangle stays a rectangle (or vanishes), a polygon is offset with
+    // mitred corners and rounded outward to integers, a path gives nothing.
+    std::vector<Shape> offset(int32_t amount) const;
+    // Proximity of two shapes, oriented from this one to other, and the
+    // overlap test (geo/shape_proximity.cpp).
+    Proximity distance(const Shape& other) const;
+    bool intersects(const Shape& other) const;
 
 private:
     Variant value_;

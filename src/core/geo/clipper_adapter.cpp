@@ -1,0 +1,157 @@
+#include "geo/clipper_adapter.hpp"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "errors/internal_error.hpp"
+
+namespace qel::geo::clipper {
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using CPath = ClipperLib::Path;
+using CPaths = ClipperLib::Paths;
+
+constexpr double kMaxScaled = 35184372088832.0 * kFloatScale;  // 2^45 DBU
+
+cInt scale_in(double v) {
+    if (std::isnan(v)) return 0;
+    const double s = std::clamp(v * kFloatScale, -kMaxScaled, kMaxScaled);
+    return static_cast<cInt>(std::llround(s));
+}
+
+// Counter-clockwise (non-negative area) so that non-zero filling unions
+// overlapping polygons whatever their winding.
+void make_ccw(CPath& p) {
+    if (ClipperLib::Area(p) < 0) ClipperLib::ReversePath(p);
+}
+
+CPaths to_clipper(const IntContours& contours) {
+    CPaths out;
+    out.reserve(contours.size());
+    for (const auto& c : contours) {
+        CPath p;
+        p.reserve(c.size());
+        for (Vertex v : c) p.emplace_back(v.x, v.y);
+        make_ccw(p);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+CPath to_clipper(std::span<const Vector2> c) {
+    CPath p;
+    p.reserve(c.size());
+    for (Vector2 v : c) p.emplace_back(scale_in(v.x), scale_in(v.y));
+    return p;
+}
+
+CPaths to_clipper(const F64Contours& contours) {
+    CPaths out;
+    out.reserve(contours.size());
+    for (const auto& c : contours) {
+        out.push_back(to_clipper(std::span<const Vector2>(c)));
+        make_ccw(out.back());
+    }
+    return out;
+}
+
+F64Contours from_clipper_f64(const CPaths& paths) {
+    F64Contours out;
+    out.reserve(paths.size());
+    for (const CPath& p : paths) {
+        if (p.size() < 3) continue;
+        std::vector<Vector2> c;
+        c.reserve(p.size());
+        for (const IntPoint& q : p)
+            c.push_back({static_cast<double>(q.X) / kFloatScale, static_cast<double>(q.Y) / kFloatScale});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+ClipperLib::ClipType clip_type(BoolOp op) {
+    switch (op) {
+        case BoolOp::UnionSubject: return ClipperLib::ctUnion;
+        case BoolOp::Intersection: return ClipperLib::ctIntersection;
+        case BoolOp::Difference: return ClipperLib::ctDifference;
+    }
+    return ClipperLib::ctUnion;
+}
+
+CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op) {
+    CPaths solution;
+    try {
+        ClipperLib::Clipper c;
+        // Split contours that touch themselves at a vertex: every output
+        // contour is then a simple polygon that ear clipping can cut into
+        // pieces (a self-touching one can leave a concave polygon without
+        // part of its triangles, and the distance code would miss that part).
+        c.StrictlySimple(true);
+        c.AddPaths(subject, ClipperLib::ptSubject, true);
+        if (op != BoolOp::UnionSubject) c.AddPaths(clip, ClipperLib::ptClip, true);
+        c.Execute(clip_type(op), solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    } catch (const std::exception& e) {
+        // Inputs are range-checked above, so Clipper has nothing to reject.
+        throw InternalError(std::string("polygon overlay failed: ") + e.what());
+    }
+    return solution;
+}
+
+}  // namespace
+
+IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op) {
+    const CPaths solution = execute(to_clipper(subject), to_clipper(clip), op);
+    IntContours out;
+    out.reserve(solution.size());
+    for (const CPath& p : solution) {
+        if (p.size() < 3) continue;
+        std::vector<Vertex> c;
+        c.reserve(p.size());
+        // Integer inputs give integer outputs inside their own range.
+        for (const IntPoint& q : p) c.push_back({static_cast<int32_t>(q.X), static_cast<int32_t>(q.Y)});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
+    return from_clipper_f64(execute(to_clipper(subject), to_clipper(clip), op));
+}
+
+double mitre_limit_for(double angle) { return 1.0 / std::sin(angle / 2.0); }
+
+double arc_tolerance_for(double distance_scaled, double step) {
+    constexpr double kFinest = 2.0 * std::numbers::pi / 4096.0;
+    const double kCoarsest = 2.0 * std::acos(0.75);
+    if (!(step >= kFinest)) step = kFinest;  // also NaN
+    if (step > kCoarsest) step = kCoarsest;
+    return std::fabs(distance_scaled) * (1.0 - std::cos(step / 2.0));
+}
+
+F64Contours offset_f64(std::span<const Vector2> contour, double distance, Join join) {
+    const double delta = std::clamp(distance * kFloatScale, -kMaxScaled, kMaxScaled);
+    CPaths solution;
+    try {
+        ClipperLib::ClipperOffset co;
+        ClipperLib::JoinType jt = ClipperLib::jtMiter;
+        if (join.kind == Join::Kind::Mitre) {
+            co.MiterLimit = mitre_limit_for(join.angle);
+        } else {
+            jt = ClipperLib::jtRound;
+            co.ArcTolerance = arc_tolerance_for(delta, join.angle);
+        }
+        co.AddPath(to_clipper(contour), jt, ClipperLib::etClosedPolygon);
+        co.Execute(solution, std::isnan(delta) ? 0.0 : delta);
+    } catch (const std::exception& e) {
+        throw InternalError(std::string("polygon offset failed: ") + e.what());
+    }
+    return from_clipper_f64(solution);
+}
+
+}  // namespace qel::geo::clipper

@@ -1,0 +1,72 @@
+#pragma once
+// The one place that talks to the polygon boolean library (Clipper 1).
+// Everything else in the kernel speaks contours of Vertex or Vector2.
+//
+// Fill rule: non-zero for subject and clip in every operation. Clipper's
+// non-zero rule counts winding, so a clockwise contour would cancel an
+// overlapping counter-clockwise one; every input contour is therefore turned
+// counter-clockwise before it is handed over, and a flat list of polygons
+// always means "the union of these solid regions", however each is wound.
+// (A hole contour fed back in is a solid polygon like any other.)
+//
+// Output: every contour of the result, outer boundaries and holes alike, is
+// one separate contour; Clipper emits outers counter-clockwise and holes
+// clockwise. Overlay outputs are strictly simple (a contour touching itself
+// at a vertex is split there). Contours of fewer than 3 points are dropped.
+//
+// Float geometry: Clipper's core is 64-bit integer, so float coordinates are
+// multiplied by kFloatScale = 2^16 and rounded to the nearest integer on the
+// way in, and divided by it on the way out.
+//   - Resolution 2^-16 DBU (about 1.5e-5, finer than the 1e-4 tolerance of
+//     every float consumer).
+//   - Exact for integer coordinates and for binary fractions down to 2^-16:
+//     a power-of-two scale changes only the exponent of a double.
+//   - Range: a coordinate of magnitude 2^31 DBU becomes 2^47, far inside
+//     Clipper's accepted range of 2^62 - 1 (its cross products use 128-bit
+//     arithmetic above 2^30), leaving 2^15 of head-room for offsets and
+//     intermediate coordinates. Values beyond +-2^45 DBU (never produced by
+//     32-bit layouts) are clamped to that bound so that Clipper can never
+//     reject them, and a NaN coordinate (only possible through the unchecked
+//     run functions) becomes 0.
+#include <span>
+#include <vector>
+
+#include "geo/vector2.hpp"
+#include "geo/vertex.hpp"
+
+namespace qel::geo::clipper {
+
+enum class BoolOp { UnionSubject, Intersection, Difference };
+
+inline constexpr double kFloatScale = 65536.0;  // 2^16
+
+using IntContours = std::vector<std::vector<Vertex>>;
+using F64Contours = std::vector<std::vector<Vector2>>;
+
+IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op);
+F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op);
+
+// Join of an outline: a mitre that bevels corners sharper than `angle`
+// (radians), or round arcs split into segments of angular `step` (radians).
+struct Join {
+    enum class Kind { Mitre, Round } kind = Kind::Mitre;
+    double angle = 0.0;  // mitre: sharpness limit; round: angular step
+};
+
+// Clipper's MiterLimit is the largest mitre length in multiples of the
+// offset distance; a corner with interior angle a has a mitre of length
+// d / sin(a / 2), so corners sharper than `angle` are squared off when the
+// limit is 1 / sin(angle / 2). (pi/32 gives 20.380016...)
+double mitre_limit_for(double angle);
+// Clipper's ArcTolerance is the largest gap between an arc and its chords,
+// in scaled units; an arc of radius r split into chords of angle s leaves a
+// gap r * (1 - cos(s / 2)). Steps are kept within [2pi/4096, 2*acos(0.75)]:
+// finer steps would let a large radius explode into millions of points, and
+// Clipper itself never goes coarser than a 0.25 * r gap.
+double arc_tolerance_for(double distance_scaled, double step);
+
+// Outline of one closed contour (any orientation) grown by `distance` DBU
+// (negative shrinks). Result contours as above.
+F64Contours offset_f64(std::span<const Vector2> contour, double distance, Join join);
+
+}  // namespace qel::geo::clipper

@@ -1,0 +1,82 @@
+#include "geo/offset.hpp"
+
+#include <cmath>
+
+#include "geo/clipper_adapter.hpp"
+#include "geo/shape.hpp"
+#include "util/saturate.hpp"
+
+namespace qel::geo {
+namespace {
+
+std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double distance, clipper::Join join) {
+    if (polygon.vertices().size() < 3) return {};
+    const std::vector<Vector2> ccw = polygon.to_ccw();
+    auto contours = clipper::offset_f64(ccw, distance, join);
+    std::vector<PolygonF64> out;
+    out.reserve(contours.size());
+    for (auto& c : contours) out.emplace_back(std::move(c), PolygonKind::Unclassified);
+    return out;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double distance) {
+    return run_offset(polygon, distance, {clipper::Join::Kind::Mitre, kMitreSharpnessLimit});
+}
+
+std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double distance, double step) {
+    return run_offset(polygon, distance, {clipper::Join::Kind::Round, step});
+}
+
+std::optional<Polygon> to_enclosing_polygon(const PolygonF64& polygon) {
+    const auto& v = polygon.vertices();
+    const size_t n = v.size();
+    if (n < 3) return std::nullopt;
+    double sx = 0.0, sy = 0.0;
+    for (const Vector2& p : v) {
+        sx += p.x;
+        sy += p.y;
+    }
+    const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
+    std::vector<Vertex> out;
+    out.reserve(n);
+    for (const Vector2& p : v) {
+        const double x = p.x >= mx ? std::ceil(p.x) : std::floor(p.x);
+        const double y = p.y >= my ? std::ceil(p.y) : std::floor(p.y);
+        out.push_back({util::saturate_i32(x), util::saturate_i32(y)});
+    }
+    return Polygon(std::move(out));
+}
+
+std::vector<PolygonF64> Polygon::offset(int32_t amount) const {
+    if (vertices_.size() < 3) return {};
+    PolygonF64 copy = PolygonF64::from_polygon(*this);
+    if (amount == 0) return {std::move(copy)};
+    return offset_f64(copy, static_cast<double>(amount));
+}
+
+std::vector<Shape> Shape::offset(int32_t amount) const {
+    std::vector<Shape> out;
+    if (const Rectangle* r = rectangle()) {
+        // 64-bit arithmetic saturated to i32: growing a box near the edge of
+        // the coordinate range clamps instead of wrapping round.
+        const AABB b = r->aabb();
+        const int64_t a = amount;
+        const Vertex lo{util::saturate_i32(static_cast<double>(int64_t{b.min.x} - a)),
+                        util::saturate_i32(static_cast<double>(int64_t{b.min.y} - a))};
+        const Vertex hi{util::saturate_i32(static_cast<double>(int64_t{b.max.x} + a)),
+                        util::saturate_i32(static_cast<double>(int64_t{b.max.y} + a))};
+        if (lo.x < hi.x && lo.y < hi.y) out.emplace_back(Rectangle(lo, hi));
+        return out;
+    }
+    if (const Polygon* p = polygon()) {
+        for (const PolygonF64& f : p->offset(amount)) {
+            std::optional<Polygon> q = to_enclosing_polygon(f);
+            if (q && q->vertices().size() >= 3) out.emplace_back(std::move(*q));
+        }
+    }
+    return out;  // a path never offsets
+}
+
+}  // namespace qel::geo
