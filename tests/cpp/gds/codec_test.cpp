@@ -137,7 +137,7 @@ Bytes every_element_stream() {
              i16(RecordType::Layer, {9}), i16(RecordType::BoxType, {1}),
              i32(RecordType::Xy, {0, 0, 5, 0, 5, 5, 0, 5, 0, 0}), none(RecordType::EndEl)}),
     });
-    return library(cat({structure("CHILD", {}), structure("TOP", elements)}));
+    return stream(cat({structure("CHILD", {}), structure("TOP", elements)}));
 }
 
 TEST(GdsDecode, EveryElementKind) {
@@ -219,7 +219,7 @@ TEST(GdsDecode, SkipsUnknownRecordsAndTrailingPadding) {
     Bytes in_element = cat({none(RecordType::Boundary), raw(0x44, 0, {}), i16(RecordType::Layer, {1}),
                             i16(RecordType::Datatype, {0}), i32(RecordType::Xy, {0, 0, 1, 0, 1, 1}),
                             none(RecordType::EndEl)});
-    Bytes bytes = cat({library(cat({unknown, known_ignored, structure("A", cat({unknown, in_element}))})),
+    Bytes bytes = cat({stream(cat({unknown, known_ignored, structure("A", cat({unknown, in_element}))})),
                        Bytes(300, 0)});
     auto lib = decode_stream(bytes);
     ASSERT_TRUE(lib.has_value()) << lib.error().message();
@@ -230,7 +230,7 @@ TEST(GdsDecode, SkipsUnknownRecordsAndTrailingPadding) {
 TEST(GdsDecode, ConsecutiveXyRecordsAddUp) {
     Bytes el = cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}), i16(RecordType::Datatype, {0}),
                     i32(RecordType::Xy, {0, 0, 5, 0}), i32(RecordType::Xy, {5, 5, 0, 0}), none(RecordType::EndEl)});
-    auto lib = decode_stream(library(structure("A", el)));
+    auto lib = decode_stream(stream(structure("A", el)));
     ASSERT_TRUE(lib.has_value()) << lib.error().message();
     EXPECT_EQ(lib->structures[0].points_of(lib->structures[0].elements[0]).size(), 4u);
 }
@@ -332,50 +332,50 @@ TEST(GdsDecode, MalformedStreams) {
         {"short units", cat({i16(RecordType::Header, {3}), bgn(RecordType::BgnLib), str(RecordType::LibName, "L"),
                              real(RecordType::Units, {0.001}), none(RecordType::EndLib)}),
          "UNITS record is too short"},
-        {"nested structure", library(cat({bgn(RecordType::BgnStr), str(RecordType::StrName, "A"),
+        {"nested structure", stream(cat({bgn(RecordType::BgnStr), str(RecordType::StrName, "A"),
                                           bgn(RecordType::BgnStr)})),
          "unexpected BGNSTR in structure A"},
-        {"no strname", library(cat({bgn(RecordType::BgnStr), none(RecordType::EndStr)})),
+        {"no strname", stream(cat({bgn(RecordType::BgnStr), none(RecordType::EndStr)})),
          "BGNSTR is followed by ENDSTR instead of STRNAME"},
-        {"element outside structure", library(cat({structure("A", {}), good_el})),
+        {"element outside structure", stream(cat({structure("A", {}), good_el})),
          "unexpected BOUNDARY between structures"},
-        {"layer as int32", library(structure("A", cat({none(RecordType::Boundary), i32(RecordType::Layer, {1})}))),
+        {"layer as int32", stream(structure("A", cat({none(RecordType::Boundary), i32(RecordType::Layer, {1})}))),
          "LAYER record has data type 3 instead of 2"},
-        {"odd coordinates", library(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
+        {"odd coordinates", stream(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
                                                         i16(RecordType::Datatype, {0}), i32(RecordType::Xy, {1, 2, 3}),
                                                         none(RecordType::EndEl)}))),
          "XY record holds an odd number of coordinates"},
-        {"boundary without xy", library(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
+        {"boundary without xy", stream(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
                                                             i16(RecordType::Datatype, {0}), none(RecordType::EndEl)}))),
          "BOUNDARY element without XY"},
-        {"boundary without layer", library(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Datatype, {0}),
+        {"boundary without layer", stream(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Datatype, {0}),
                                                                i32(RecordType::Xy, {0, 0}), none(RecordType::EndEl)}))),
          "BOUNDARY element without LAYER"},
-        {"sref two points", library(structure("A", cat({none(RecordType::Sref), str(RecordType::Sname, "B"),
+        {"sref two points", stream(structure("A", cat({none(RecordType::Sref), str(RecordType::Sname, "B"),
                                                         i32(RecordType::Xy, {0, 0, 1, 1}), none(RecordType::EndEl)}))),
          "SREF element with 2 point(s) instead of 1"},
-        {"sref without sname", library(structure("A", cat({none(RecordType::Sref), i32(RecordType::Xy, {0, 0}),
+        {"sref without sname", stream(structure("A", cat({none(RecordType::Sref), i32(RecordType::Xy, {0, 0}),
                                                            none(RecordType::EndEl)}))),
          "SREF element without SNAME"},
-        {"aref without colrow", library(structure("A", cat({none(RecordType::Aref), str(RecordType::Sname, "B"),
+        {"aref without colrow", stream(structure("A", cat({none(RecordType::Aref), str(RecordType::Sname, "B"),
                                                             i32(RecordType::Xy, {0, 0, 1, 0, 0, 1}),
                                                             none(RecordType::EndEl)}))),
          "AREF element without COLROW"},
-        {"box four points", library(structure("A", cat({none(RecordType::Box), i16(RecordType::Layer, {1}),
+        {"box four points", stream(structure("A", cat({none(RecordType::Box), i16(RecordType::Layer, {1}),
                                                         i16(RecordType::BoxType, {0}),
                                                         i32(RecordType::Xy, {0, 0, 1, 0, 1, 1, 0, 1}),
                                                         none(RecordType::EndEl)}))),
          "BOX element with 4 point(s) instead of 5"},
-        {"text without string", library(structure("A", cat({none(RecordType::Text), i16(RecordType::Layer, {1}),
+        {"text without string", stream(structure("A", cat({none(RecordType::Text), i16(RecordType::Layer, {1}),
                                                             i16(RecordType::TextType, {0}), i32(RecordType::Xy, {0, 0}),
                                                             none(RecordType::EndEl)}))),
          "TEXT element without STRING"},
-        {"element in element", library(structure("A", cat({none(RecordType::Boundary), none(RecordType::Path)}))),
+        {"element in element", stream(structure("A", cat({none(RecordType::Boundary), none(RecordType::Path)}))),
          "unexpected PATH inside BOUNDARY element"},
-        {"propattr alone", library(structure("A", cat({none(RecordType::Boundary), i16(RecordType::PropAttr, {1}),
+        {"propattr alone", stream(structure("A", cat({none(RecordType::Boundary), i16(RecordType::PropAttr, {1}),
                                                        none(RecordType::EndEl)}))),
          "PROPATTR is followed by ENDEL instead of PROPVALUE"},
-        {"split xy", library(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
+        {"split xy", stream(structure("A", cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}),
                                                  i32(RecordType::Xy, {0, 0}), i16(RecordType::Datatype, {0}),
                                                  i32(RecordType::Xy, {0, 0}), none(RecordType::EndEl)}))),
          "second XY list in BOUNDARY element"},

@@ -64,7 +64,7 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 inline Bytes bgn(RecordType t) { return i16(t, {2024, 5, 17, 12, 30, 0, 2024, 5, 17, 12, 30, 0}); }
 
 // HEADER ... UNITS (0.001, 1e-9), then body, then ENDLIB.
-inline Bytes library(const Bytes& body, double user = 0.001, double meters = 1e-9) {
+inline Bytes stream(const Bytes& body, double user = 0.001, double meters = 1e-9) {
     return cat({i16(RecordType::Header, {600}), bgn(RecordType::BgnLib), str(RecordType::LibName, "LIB"),
                 real(RecordType::Units, {user, meters}), body, none(RecordType::EndLib)});
 }

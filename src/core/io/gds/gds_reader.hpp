@@ -1,0 +1,47 @@
+#pragma once
+// GDSII stream -> layout database.
+//
+// BOUNDARY becomes a polygon of all its points as stored (closing point
+// included), PATH a path (PATHTYPE 1 round, 2 square, anything else butt;
+// no WIDTH means width 0), BOX the rectangle spanning its five points, SREF
+// an instance named "{SNAME}_{k}" (k = instances the cell already holds)
+// with its orientation taken from STRANS/ANGLE. AREF, TEXT and NODE
+// elements, properties, element flags and magnification are dropped, as are
+// references to structures the file does not define.
+//
+// The scale returned beside the library counts database units per
+// micrometre (1000 for a 1 nm database unit), computed from the size of a
+// database unit in metres; it is what GdsWriter takes as dbu_per_um, so
+// reading a file and writing it back keeps its units.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "geo/orientation.hpp"
+#include "io/gds/stream_library.hpp"
+#include "io/io_error.hpp"
+#include "library/library.hpp"
+
+namespace qel::io::gds {
+
+struct GdsReadResult {
+    library::Library library;
+    uint32_t scale = 0;  // database units per micrometre
+};
+
+class GdsReader {
+public:
+    // Failures are GdsRead "Failed to load GDS file: <reason>".
+    static std::expected<GdsReadResult, IoError> read_file(const std::string& path);
+    static std::expected<GdsReadResult, IoError> convert_library(const GdsLibrary& gds);
+
+    // round(1e-6 / metres per database unit), halves away from zero,
+    // saturated to 32 bits (NaN and negative values give 0).
+    static uint32_t scale_of(const GdsLibrary& gds);
+    // No STRANS gives R0; otherwise the ANGLE (0 when absent or NaN),
+    // truncated towards zero, picks one of the eight orientations; angles
+    // other than 0, 90, 180 and 270 give R0 (a reflection is dropped then).
+    static geo::Orientation orientation_of(std::optional<uint16_t> strans, std::optional<double> angle);
+};
+
+}  // namespace qel::io::gds
