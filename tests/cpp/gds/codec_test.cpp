@@ -423,6 +423,13 @@ TEST(GdsFiles, MissingFileAndRoundTripThroughDisk) {
     EXPECT_EQ(missing.error().message(), "cannot open /nonexistent/dir/x.gds: No such file or directory");
     auto dir = decode_file("/tmp");
     ASSERT_FALSE(dir.has_value());
+    const std::string with_nul("/tmp/x.gds\0.txt", 15);
+    auto nul_read = decode_file(with_nul);
+    ASSERT_FALSE(nul_read.has_value());
+    EXPECT_EQ(nul_read.error().message(), "path contains a NUL byte");
+    auto nul_write = encode_file(GdsLibrary{}, with_nul);
+    ASSERT_FALSE(nul_write.has_value());
+    EXPECT_EQ(nul_write.error().message(), "path contains a NUL byte");
 
     auto lib = decode_stream(every_element_stream());
     ASSERT_TRUE(lib.has_value());

@@ -429,6 +429,8 @@ std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> byt
 }
 
 std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path) {
+    // The system call would stop at a NUL and open a different file.
+    if (path.find('\0') != std::string::npos) return Unexpected(CodecError("path contains a NUL byte"));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         return Unexpected(CodecError(fmt::format("cannot open {}: {}", path, std::strerror(errno))));

@@ -146,6 +146,8 @@ std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& 
 }
 
 std::expected<void, CodecError> write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // The system call would stop at a NUL and create a different file.
+    if (path.find('\0') != std::string::npos) return Unexpected(CodecError("path contains a NUL byte"));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return Unexpected(CodecError(fmt::format("cannot create {}: {}", path, std::strerror(errno))));
