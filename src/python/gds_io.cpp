@@ -1,0 +1,45 @@
+// read_gds_file and write_gds_file: GDSII input and output for scripts.
+// Every failure of the reader or writer is an OSError carrying the error's
+// whole text; a conversion failure is detected before any file is created.
+#include <string>
+#include <utility>
+
+#include "bind/bind.hpp"
+#include "classes.hpp"
+#include "io/gds/gds_reader.hpp"
+#include "io/gds/gds_writer.hpp"
+#include "library/library.hpp"
+#include "project/design.hpp"
+
+namespace qel::python {
+
+namespace {
+
+// The whole text, even past a NUL byte (a message may quote such a path).
+[[noreturn]] void raise_gds_os_error(const std::string& text) {
+    bind::Ref message =
+        bind::Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+    PyErr_SetObject(PyExc_OSError, message.get());
+    throw bind::PythonError{};
+}
+
+}  // namespace
+
+PyMethodDef read_gds_file_function() {
+    return bind::function<[](std::string path) {
+        auto read = io::gds::GdsReader::read_file(path);
+        if (!read) raise_gds_os_error(read.error().message());
+        bind::Ref lib = bind::to_python(std::move(read->library));
+        bind::Ref scale = bind::to_python(read->scale);
+        return bind::Ref::checked(PyTuple_Pack(2, lib.get(), scale.get()));
+    }>("read_gds_file", "path");
+}
+
+PyMethodDef write_gds_file_function() {
+    return bind::function<[](const project::Design& design, std::string path) {
+        auto written = io::gds::GdsWriter::write_file(design, path);
+        if (!written) raise_gds_os_error(written.error().message());
+    }>("write_gds_file", "design, path");
+}
+
+}  // namespace qel::python
