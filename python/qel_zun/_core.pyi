@@ -1,5 +1,5 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
-from typing import Optional, Sequence, final
+from typing import Iterator, Optional, Sequence, final
 
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
@@ -68,6 +68,78 @@ class EndStyle:
     __hash__: None  # type: ignore[assignment]
 
 @final
+class FillStyle:
+    """How the inside of a layer's shapes is painted: Solid 0, NoFill 1, Diagonal 2, DiagonalBack 3, Horizontal 4, Vertical 5."""
+    Solid: FillStyle
+    NoFill: FillStyle
+    Diagonal: FillStyle
+    DiagonalBack: FillStyle
+    Horizontal: FillStyle
+    Vertical: FillStyle
+    def __int__(self) -> int:
+        """The ordinal."""
+    def __eq__(self, other: object) -> bool:
+        """Equal to the same member or to its ordinal."""
+    def __ne__(self, other: object) -> bool:
+        """Negation of ==."""
+    __hash__: None  # type: ignore[assignment]
+
+@final
+class LayerStyle:
+    """How a layer is drawn: opaque colour (r, g, b each 0..255), visibility, fill and a style name. Write-only."""
+    def __init__(self, r: int, g: int, b: int, visible: bool, fill: FillStyle, name: str) -> None: ...
+
+@final
+class Technology:
+    """One fabrication process: name, DBU scale, grid, layers and switchable design rules."""
+    def __init__(self) -> None: ...
+    @property
+    def name(self) -> str:
+        """The technology's name ("" when built by hand)."""
+    @property
+    def dbu_per_um(self) -> int:
+        """Database units per micrometre (0..4294967295); settable, not deletable."""
+    @dbu_per_um.setter
+    def dbu_per_um(self, value: int) -> None: ...
+    @property
+    def drc_grid_dbu(self) -> int:
+        """The manufacturing grid in DBU."""
+    @property
+    def layers(self) -> list[LayerDef]:
+        """All registered layers as `LayerDef` objects."""
+    @property
+    def via_layers(self) -> list[ViaLayer]:
+        """One entry per via layer."""
+    @property
+    def electrical_parameters(self) -> list[ElectricalParameter]:
+        """Every electrical parameter of every layer."""
+    @property
+    def active_rules(self) -> RuleList:
+        """The enabled rules in rule order."""
+    def add_layer_def(self, layer_id: LayerId, name: str, style: LayerStyle) -> None:
+        """Define or redefine a layer."""
+    def min_width(self, layer: LayerId) -> Optional[int]:
+        """Largest `MinWidth` rule (DBU) on `layer`, or `None` if the tech has none."""
+    def min_spacing(self, a: LayerId, b: LayerId) -> Optional[int]:
+        """Largest `MinSpacing` rule (DBU) that applies to the pair `(a, b)`."""
+    def min_enclosure(self, outer: LayerId, inner: LayerId) -> Optional[int]:
+        """Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`."""
+    def layer_abbrev(self, layer_id: LayerId) -> Optional[str]:
+        """The layer's abbreviation, or None when undefined or without one."""
+    def all_rules(self) -> list[tuple[DrcRule, bool]]:
+        """Every rule in rule order with its enabled flag."""
+    def add_rule(self, rule: DrcRule) -> None:
+        """Add a DRC rule to this technology (ValueError on a duplicate name)."""
+    def enable_rule(self, name: str) -> None:
+        """Switch the named rule on (ValueError when unknown)."""
+    def disable_rule(self, name: str) -> None:
+        """Switch the named rule off (ValueError when unknown)."""
+    def report(self, color: bool = True) -> str:
+        """Full detailed report — all sections, aligned tables, optional ANSI colour."""
+    def summary(self) -> str:
+        """Compact one-page summary: counts per section with property hints."""
+
+@final
 class Rectangle:
     """An axis-aligned rectangle; corners stored as given (no constructor)."""
     @property
@@ -128,3 +200,92 @@ class Shape:
         """A copy of the polygon, or None for another kind."""
     def get_path(self) -> Optional[Path]:
         """A copy of the path, or None for another kind."""
+
+@final
+class LayerDef:
+    """A read-only snapshot of one technology layer (no constructor)."""
+    @property
+    def name(self) -> str:
+        """The layer name."""
+    @property
+    def layer(self) -> int:
+        """Layer number."""
+    @property
+    def datatype(self) -> int:
+        """Datatype number."""
+    @property
+    def abbrev(self) -> str:
+        """The abbreviation; empty when the layer has none."""
+
+@final
+class ViaLayer:
+    """A via: bottom, cut and top layer numbers (no constructor)."""
+    @property
+    def bottom(self) -> int:
+        """Bottom layer number."""
+    @property
+    def cut(self) -> int:
+        """Cut layer number."""
+    @property
+    def top(self) -> int:
+        """Top layer number."""
+
+@final
+class ElectricalParameter:
+    """One electrical parameter of a layer (no constructor)."""
+    @property
+    def kind(self) -> str:
+        """"SheetResistance" or "ContactResistance"."""
+    @property
+    def layer(self) -> int:
+        """Layer number."""
+    @property
+    def value(self) -> float:
+        """The value as given."""
+
+@final
+class DrcRule:
+    """A DRC rule from the technology file."""
+    @staticmethod
+    def min_width(name: str, layer: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a MinWidth rule for a single layer."""
+    @staticmethod
+    def min_spacing_intra(name: str, layer: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a same-layer MinSpacing rule."""
+    @staticmethod
+    def min_spacing_inter(name: str, layer: LayerId, other: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a cross-layer MinSpacing rule between two different layers."""
+    @staticmethod
+    def min_enclosure(name: str, outer: LayerId, inner: LayerId, amount_dbu: int) -> DrcRule:
+        """Build a MinEnclosure rule: `outer` must enclose `inner` by at least `amount_dbu` on every side."""
+    @property
+    def name(self) -> str:
+        """The rule name."""
+    @property
+    def kind_name(self) -> str:
+        """String tag of the rule kind, e.g. "MinWidth", "MinSpacing", "MinEnclosure"."""
+    @property
+    def threshold_dbu(self) -> Optional[int]:
+        """Threshold in DBU for length-based rules; None for area/grid/angle rules."""
+    @property
+    def area_threshold_dbu2(self) -> Optional[int]:
+        """Area threshold in DBU² (only set for MinArea rules)."""
+    @property
+    def primary_layer_id(self) -> tuple[int, int]:
+        """Primary layer ID that this rule applies to."""
+    @property
+    def other_layer_id(self) -> Optional[tuple[int, int]]:
+        """Secondary layer ID (only for inter-layer rules like MinEnclosure, MinSpacing between layers)."""
+    @property
+    def severity(self) -> str:
+        """"Error" or "Warning"."""
+
+@final
+class RuleList:
+    """Sequence of DRC rules with table output (no constructor)."""
+    def __len__(self) -> int:
+        """Number of rules."""
+    def __getitem__(self, idx: int) -> DrcRule:
+        """A copy of rule `idx` (negative counts from the end)."""
+    def __iter__(self) -> Iterator[DrcRule]:
+        """An iterator over a copy of the list."""

@@ -20,4 +20,16 @@ PyTypeObject* make_end_style_class();
 PyTypeObject* make_layer_id_class();
 PyTypeObject* make_cell_id_class();
 
+// technology.cpp
+PyTypeObject* make_fill_style_class();
+PyTypeObject* make_layer_style_class();
+PyTypeObject* make_technology_class();
+PyTypeObject* make_layer_def_class();
+PyTypeObject* make_via_layer_class();
+PyTypeObject* make_electrical_parameter_class();
+
+// rules.cpp
+PyTypeObject* make_drc_rule_class();
+PyTypeObject* make_rule_list_class();
+
 }  // namespace qel::python

@@ -11,9 +11,12 @@ from qel_zun import _core
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
 REGISTERED = ["I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
-              "Rectangle", "Polygon", "Path", "Shape"]
+              "FillStyle", "LayerStyle", "Technology",
+              "Rectangle", "Polygon", "Path", "Shape",
+              "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 CLASSES = REGISTERED[1:]
-NO_CONSTRUCTOR = ["Orientation", "EndStyle", "Rectangle", "Path", "Shape"]
+NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
+                  "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 
 
 def public(names):
@@ -32,7 +35,35 @@ def sample(name):
         "Polygon": lambda: _core.Polygon([v(0, 0), v(1, 0), v(0, 1)]),
         "Path": lambda: _core.Shape.path([v(0, 0), v(5, 0)], 2, _core.EndStyle.Butt).get_path(),
         "Shape": lambda: _core.Shape.rect(0, 0, 1, 1),
+        "FillStyle": lambda: _core.FillStyle.Diagonal,
+        "LayerStyle": lambda: _core.LayerStyle(1, 2, 3, True, _core.FillStyle.Solid, "s"),
+        "Technology": lambda: _core.Technology(),
+        "LayerDef": lambda: _tech_with_layer().layers[0],
+        "ViaLayer": lambda: _via_layer(),
+        "ElectricalParameter": lambda: _electrical_parameter(),
+        "DrcRule": lambda: _core.DrcRule.min_width("w", _core.LayerId(1), 5),
+        "RuleList": lambda: _core.Technology().active_rules,
     }[name]()
+
+
+def _tech_with_layer():
+    t = _core.Technology()
+    t.add_layer_def(_core.LayerId(1), "A", _core.LayerStyle(1, 2, 3, True, _core.FillStyle.Solid, "A"))
+    return t
+
+
+def _via_layer():
+    vias = _core.Technology().via_layers  # only a technology file defines vias
+    if not vias:
+        pytest.skip("no way to make a ViaLayer without a technology file")
+    return vias[0]
+
+
+def _electrical_parameter():
+    params = _core.Technology().electrical_parameters
+    if not params:
+        pytest.skip("no way to make an ElectricalParameter without a technology file")
+    return params[0]
 
 
 class TestRegistration:
@@ -101,7 +132,7 @@ class TestClassShape:
             object.__new__(type(obj))
 
     def test_default_identity_semantics(self, name):
-        if name in ("Orientation", "EndStyle"):
+        if name in ("Orientation", "EndStyle", "FillStyle"):
             pytest.skip("enumerations define equality")
         a, b = sample(name), sample(name)
         assert a == a and a != b
