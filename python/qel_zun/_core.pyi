@@ -200,6 +200,9 @@ class Shape:
         """A copy of the polygon, or None for another kind."""
     def get_path(self) -> Optional[Path]:
         """A copy of the path, or None for another kind."""
+    def offset(self, amount: int) -> list[Shape]:
+        """Offset outward (positive) or inward (negative) by `amount` DBU; rectangles stay rectangles,
+        polygons are rounded outward, paths give []."""
 
 @final
 class LayerDef:

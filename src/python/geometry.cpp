@@ -78,6 +78,14 @@ PyTypeObject* make_shape_class() {
         .method<[](const Shape& s) { return s.polygon() ? std::optional<Polygon>(*s.polygon()) : std::nullopt; }>(
             "get_polygon")
         .method<[](const Shape& s) { return s.path() ? std::optional<Path>(*s.path()) : std::nullopt; }>("get_path")
+        .method<[](const Shape& s, int32_t amount) { return s.offset(amount); }>(
+            "offset", "amount",
+            "Offset this shape outward (positive `amount`) or inward (negative) by `amount` DBU, returning the "
+            "resulting integer shapes.\n\n"
+            "A `Rectangle` offsets exactly to a `Rectangle`. A `Polygon` is offset in float and rounded *outward* "
+            "(`to_enclosing_polygon`) so the result fully contains the true offset — ideal for enclosure "
+            "geometry. A `Path` returns an empty list. A shrink that collapses the shape also yields an empty "
+            "list.")
         .build();
 }
 
