@@ -1,0 +1,27 @@
+#pragma once
+// Turns a parsed technology file into a Technology: layers with their
+// default styles, abbreviations, purposes and kinds, the manufacturing grid,
+// the design rules (named and in whole DBU) and the electrical parameters.
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "io/io_error.hpp"
+#include "io/techfile/dto.hpp"
+#include "library/layer_id.hpp"
+#include "project/technology.hpp"
+
+namespace qel::io::techfile {
+
+// Layer name (as declared in techLayers) -> LayerId. Abbreviations are not in it.
+using LayerNameMap = std::unordered_map<std::string, library::LayerId>;
+
+// Consumes the record; the first failure returns InvalidTechFileEntry and no
+// technology at all.
+std::expected<project::Technology, IoError> into_technology(TechFileDto dto);
+
+// Exact lookup; InvalidTechFileEntry "unknown layer '<name>' referenced in rule" otherwise.
+std::expected<library::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers);
+
+}  // namespace qel::io::techfile

@@ -1,0 +1,51 @@
+#pragma once
+// A read position in a token list. Each expect_* consumes one token of the
+// expected kind or fails with a message naming the caller's context and the
+// token found; past the end they fail with "unexpected end of file in ...".
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/techfile/parse_error.hpp"
+#include "io/techfile/token.hpp"
+
+namespace qel::io::techfile {
+
+class Cursor {
+public:
+    explicit Cursor(const TokenList& tokens) : tokens_(tokens) {}
+
+    bool at_end() const { return index_ >= tokens_.size(); }
+    // The next token, or nullptr at the end of the input.
+    const Token* peek() const { return at_end() ? nullptr : &tokens_[index_].token; }
+    template <class T>
+    bool next_is() const {
+        const Token* t = peek();
+        return t != nullptr && std::holds_alternative<T>(*t);
+    }
+
+    // The next token (nullptr at the end) and moves past it.
+    const Token* advance();
+
+    std::expected<std::string, ParseError> expect_name(std::string_view context);
+    std::expected<void, ParseError> expect_open(std::string_view context);
+    std::expected<std::string, ParseError> expect_text(std::string_view context);
+    std::expected<std::string, ParseError> expect_word(std::string_view context);
+    std::expected<std::optional<std::string>, ParseError> expect_close(std::string_view context);
+    std::expected<double, ParseError> expect_number(std::string_view context);
+
+    // Called just after an opening parenthesis was consumed: consumes up to
+    // and including its matching closing parenthesis. Counts depth instead of
+    // recursing, so any nesting depth is safe.
+    std::expected<void, ParseError> skip_balanced_parens();
+
+private:
+    ParseError mismatch(std::string_view pattern, std::string_view context) const;
+
+    const TokenList& tokens_;
+    std::size_t index_ = 0;
+};
+
+}  // namespace qel::io::techfile

@@ -1,0 +1,33 @@
+#pragma once
+// Loads a Cadence Virtuoso technology file (.tf): tokenize, parse, build.
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "io/io_error.hpp"
+#include "project/technology.hpp"
+
+namespace qel::io::techfile {
+
+// Files larger than this are refused unread: real technology files are a few
+// megabytes, and the limit keeps a device path such as /dev/zero from
+// exhausting memory.
+inline constexpr std::uintmax_t kMaxTechFileBytes = 256u * 1024u * 1024u;
+
+class TechFileReader {
+public:
+    // Reads the whole file as UTF-8 text (a leading byte-order mark is
+    // dropped), builds the technology and names it after the file stem.
+    // Errors: TechFileRead "<path>: <reason>", TechFileParse, InvalidTechFileEntry.
+    static std::expected<project::Technology, IoError> read_file(const std::filesystem::path& path);
+
+    // The same from text; the technology keeps an empty name.
+    static std::expected<project::Technology, IoError> parse_str(std::string_view text);
+};
+
+// The entry point for scripts: TechFileReader::read_file.
+inline std::expected<project::Technology, IoError> load_tech_file(const std::filesystem::path& path) {
+    return TechFileReader::read_file(path);
+}
+
+}  // namespace qel::io::techfile

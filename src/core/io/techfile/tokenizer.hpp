@@ -1,0 +1,16 @@
+#pragma once
+// First pass over a technology file: the whole text becomes a list of tokens,
+// each tagged with the line it begins on.
+#include <expected>
+#include <string_view>
+
+#include "io/techfile/parse_error.hpp"
+#include "io/techfile/token.hpp"
+
+namespace qel::io::techfile {
+
+// Tokenizes UTF-8 text. Malformed UTF-8 bytes are read as U+FFFD and end the
+// tokenizing as an unexpected character (unless inside a comment or string).
+std::expected<TokenList, ParseError> tokenize(std::string_view text);
+
+}  // namespace qel::io::techfile
