@@ -1,6 +1,9 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
 from typing import Iterator, Optional, Sequence, final
 
+def load_tech_file(path: str) -> Technology:
+    """Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object."""
+
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
 

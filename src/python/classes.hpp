@@ -27,9 +27,16 @@ PyTypeObject* make_technology_class();
 PyTypeObject* make_layer_def_class();
 PyTypeObject* make_via_layer_class();
 PyTypeObject* make_electrical_parameter_class();
+PyMethodDef load_tech_file_function();
 
 // rules.cpp
 PyTypeObject* make_drc_rule_class();
 PyTypeObject* make_rule_list_class();
+
+// layout.cpp
+PyTypeObject* make_instance_class();
+PyTypeObject* make_cell_class();
+PyTypeObject* make_library_class();
+PyTypeObject* make_design_class();
 
 }  // namespace qel::python

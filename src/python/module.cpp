@@ -39,6 +39,7 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        load_tech_file_function(),  // 6
     };
 }
 

@@ -10,11 +10,11 @@ from qel_zun import _core
 
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
-REGISTERED = ["I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
+REGISTERED = ["load_tech_file", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
               "FillStyle", "LayerStyle", "Technology",
               "Rectangle", "Polygon", "Path", "Shape",
               "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
-CLASSES = REGISTERED[1:]
+CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
 NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
                   "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 
@@ -52,18 +52,18 @@ def _tech_with_layer():
     return t
 
 
+def _demo_tech():
+    # Only a technology file defines vias and electrical parameters.
+    from pathlib import Path
+    return _core.load_tech_file(str(Path(__file__).resolve().parents[2] / "examples/tech/demo.tf"))
+
+
 def _via_layer():
-    vias = _core.Technology().via_layers  # only a technology file defines vias
-    if not vias:
-        pytest.skip("no way to make a ViaLayer without a technology file")
-    return vias[0]
+    return _demo_tech().via_layers[0]
 
 
 def _electrical_parameter():
-    params = _core.Technology().electrical_parameters
-    if not params:
-        pytest.skip("no way to make an ElectricalParameter without a technology file")
-    return params[0]
+    return _demo_tech().electrical_parameters[0]
 
 
 class TestRegistration:
@@ -359,6 +359,8 @@ class TestStub:
                     for n in node.body if isinstance(n, (ast.FunctionDef, ast.AnnAssign))}
             elif isinstance(node, ast.AnnAssign):
                 top.append(node.target.id)
+            elif isinstance(node, ast.FunctionDef):
+                top.append(node.name)
         return top, members
 
     def test_module_names(self):

@@ -394,3 +394,167 @@ class TestSmallClasses:
         assert repr(m) == str(m) == f"FillStyle.{name}"
         with pytest.raises(TypeError):
             hash(m)
+
+
+SMALL_TF = """\
+controls(
+ techParams(
+  ( mfgGrid        0.005 )
+ )
+)
+layerDefinitions(
+ techLayers(
+  ( METAL1         31         M1   )
+  ( METAL2         32         M2   )
+  ( VIA1           40         V1   )
+ )
+)
+layerRules(
+ viaLayers(
+  ( METAL1  VIA1  METAL2 )
+ )
+ layerFunctions(
+  ( METAL1  "metal"   1 )
+ )
+)
+physicalRules(
+ spacingRules(
+  ( minWidth    "METAL1"            0.1 )
+  ( minArea     "METAL2"            0.004 )
+ )
+ orderedSpacingRules(
+  ( minEnclosure  "METAL1"  "VIA1"    0.02 )
+ )
+)
+electricalRules(
+ characterizationRules(
+  ( contactRes  "VIA1"    5.0 )
+  ( sheetRes    "METAL1"  0.08 )
+ )
+)
+"""
+
+SMALL_REPORT = (
+    "\n"
+    'Technology("small")  [1 DBU = 1 nm | drcGrid: 5 DBU (0.0050 µm)]\n'
+    "     3  layers                    → .layers\n"
+    "     1  via stacks                → iter_vias()\n"
+    "     2  layer kinds               → .layers[n].kind\n"
+    "     3  active DRC rules          → .active_rules\n"
+    "     2  electrical params         → iter_electrical_params()\n"
+    "\n"
+    "tech.layers  (3)\n"
+    "────────────────────────────────────────────────────────────────────────────────\n"
+    "    ID  Name    Abbrev  Kind\n"
+    "  ────  ──────  ────────────  ──────────────\n"
+    "    31  METAL1  M1            metal\n"
+    "    32  METAL2  M2            \n"
+    "    40  VIA1    V1            via\n"
+    "\n"
+    "tech.via_layers  (1)\n"
+    "────────────────────────────────────────────────────────────────────────────────\n"
+    "  Bottom          Cut             Top\n"
+    "  ──────────────  ──────────────  ──────────────\n"
+    "  METAL1          VIA1            METAL2\n"
+    "\n"
+    "tech.active_rules  (3)\n"
+    "────────────────────────────────────────────────────────────────────────────────\n"
+    "\n"
+    "  MinArea  (1)\n"
+    "  Rule name                            Layer         Other         Value  Sev\n"
+    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
+    "  minArea.METAL2                      METAL2             —     4000 DBU²  E\n"
+    "\n"
+    "  MinEnclosure  (1)\n"
+    "  Rule name                            Layer         Other         Value  Sev\n"
+    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
+    "  minEnclosure.METAL1.VIA1            METAL1          VIA1        20 DBU  E\n"
+    "\n"
+    "  MinWidth  (1)\n"
+    "  Rule name                            Layer         Other         Value  Sev\n"
+    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
+    "  minWidth.METAL1                     METAL1             —       100 DBU  E\n"
+    "\n"
+    "tech.electrical_parameters  (2)\n"
+    "────────────────────────────────────────────────────────────────────────────────\n"
+    "  Layer                 Kind            Value\n"
+    "  ────────────────────  ──────────────  ────────────\n"
+    "  METAL1                SheetResistance  0.08\n"
+    "  VIA1                  ContactResistance  5\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════")
+
+
+@pytest.fixture
+def small(tmp_path):
+    path = tmp_path / "small.tf"
+    path.write_text(SMALL_TF)
+    return _core.load_tech_file(str(path))
+
+
+class TestTechFile:
+    def test_loaded_technology(self, small):
+        assert repr(small) == 'Technology("small")'  # named after the file
+        assert small.name == "small" and small.drc_grid_dbu == 5 and small.dbu_per_um == 1000
+        assert [repr(d) for d in small.layers] == [
+            'LayerDef(layer=31, datatype=0, name="METAL1", abbrev="M1")',
+            'LayerDef(layer=32, datatype=0, name="METAL2", abbrev="M2")',
+            'LayerDef(layer=40, datatype=0, name="VIA1", abbrev="V1")']
+        assert str(small.layers[0]) == "METAL1 (31:0, abbrev=M1)"
+        assert small.layer_abbrev(LayerId(40)) == "V1"
+        assert small.report(False) == SMALL_REPORT
+
+    def test_via_layers(self, small):
+        [v] = small.via_layers
+        assert (v.bottom, v.cut, v.top) == (31, 40, 32)
+        assert repr(v) == str(v) == "ViaLayer(bottom=31, cut=40, top=32)"
+
+    def test_electrical_parameters(self, small):
+        sheet, contact = sorted(small.electrical_parameters, key=lambda p: p.layer)
+        assert (sheet.kind, sheet.layer, sheet.value) == ("SheetResistance", 31, 0.08)
+        assert (contact.kind, contact.layer, contact.value) == ("ContactResistance", 40, 5.0)
+        assert type(contact.value) is float
+        assert repr(contact) == str(contact) == "ElectricalParameter(ContactResistance, layer=40, value=5)"
+        assert repr(sheet) == "ElectricalParameter(SheetResistance, layer=31, value=0.08)"
+
+    def test_loaded_rules(self, small):
+        got = {r.name: (r.kind_name, r.threshold_dbu, r.area_threshold_dbu2, r.primary_layer_id,
+                        r.other_layer_id, r.severity) for r in small.active_rules}
+        assert got == {
+            "minWidth.METAL1": ("MinWidth", 100, None, (31, 0), None, "Error"),
+            "minArea.METAL2": ("MinArea", None, 4000, (32, 0), None, "Error"),
+            "minEnclosure.METAL1.VIA1": ("MinEnclosure", 20, None, (31, 0), (40, 0), "Error"),
+        }
+        assert str(small.active_rules).splitlines()[3] == (
+            "│ minArea.METAL2           ┆ MinArea      ┆ METAL2        ┆ 4000 DBU² ┆ E   │")
+
+    def test_missing_file(self, tmp_path):
+        with pytest.raises(OSError) as e:
+            _core.load_tech_file(str(tmp_path / "missing.tf"))
+        assert str(e.value) == f"tech file read failed: {tmp_path / 'missing.tf'}: No such file or directory"
+        with pytest.raises(OSError) as e:
+            _core.load_tech_file("missing.tf")
+        assert str(e.value).startswith("tech file read failed: ")
+
+    def test_unreadable_inputs(self, tmp_path):
+        bad = tmp_path / "bad.tf"
+        bad.write_text("controls(\n techParams(\n")
+        with pytest.raises(OSError) as e:
+            _core.load_tech_file(str(bad))
+        assert str(e.value).startswith("tech file parse error at line ")
+        with pytest.raises(OSError) as e:
+            _core.load_tech_file(str(tmp_path))
+        assert str(e.value) == f"tech file read failed: {tmp_path}: Is a directory"
+        # A NUL byte would make the system open a shorter path: refused, and
+        # the whole message survives.
+        with pytest.raises(OSError) as e:
+            _core.load_tech_file(str(bad) + "\0.x")
+        assert str(e.value) == f"tech file read failed: {bad}\0.x: path contains a NUL byte"
+
+    def test_path_must_be_str(self, tmp_path):
+        with pytest.raises(TypeError) as e:
+            _core.load_tech_file(tmp_path / "x.tf")
+        assert str(e.value) == "argument 'path': 'PosixPath' object cannot be converted to 'str'"
+        assert str(inspect.signature(_core.load_tech_file)) == "(path)"
+        assert _core.load_tech_file.__doc__ == (
+            "Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object.")
