@@ -1,174 +1,207 @@
-"""Layout construction from Python, timed against gdstk and KLayout.
+"""Layout-building speed of qel_zun against gdstk and KLayout.
 
-Two workloads, each done through the three Python APIs in the same way:
+Two workloads, each run by every library through its Python API:
 
-  rects      1 000 000 rectangles (10 x 10 DBU on a 20 DBU pitch, none
-             touching) inserted one call at a time into one cell on one layer.
-             qel_zun: Cell.add_shape(layer, Shape.rect(...), check=False)
-             gdstk:   Cell.add(gdstk.rectangle(...))
-             KLayout: Shapes.insert(db.Box(...))
+* rects: insert N rectangles (default 1e6) into one cell; qel_zun uses
+  ``Cell.add_shape(..., check=False)``.
+* hierarchy: a leaf cell holding one rectangle, R row cells each holding C
+  instances of the leaf (default 1000 x 1000), and a top cell holding one
+  instance of every row, stored in a library.
 
-  hierarchy  1000 parent cells, each holding 1000 instances of one leaf cell
-             (the leaf holds one rectangle), all stored in a library:
-             1 000 000 instance insertions.
-             qel_zun: Cell.add_instance(Instance(...), library), then
-                      Library.add_cell(parent) (which stores a copy)
-             gdstk:   Cell.add(gdstk.Reference(leaf, (x, y)))
-             KLayout: Cell.insert(db.CellInstArray(leaf, db.Trans(x, y)))
-             Every instance carries the same name: only qel_zun's instances
-             have names, and formatting a million distinct ones would time
-             Python's string formatting rather than the layout databases.
+Each measurement runs in its own interpreter so that the resident-memory
+growth it reports belongs to that workload alone. Output: seconds and memory
+per library and the ratio qel_zun / peer (below 1 means qel_zun is faster).
 
-Each measurement is one run of the whole workload (wall clock, after a
-garbage collection); the ratio printed is ours / theirs, so below 1 means
-qel_zun was faster. `--scale 0.1` runs a tenth of every workload.
-
-    python bench/bench_layout.py [--scale S]
+    python bench/bench_layout.py                  # full size
+    python bench/bench_layout.py --rects 100000 --rows 100 --cols 100
 """
+from __future__ import annotations
+
 import argparse
-import gc
+import json
+import subprocess
 import sys
 import time
 
-from qel_zun import _core as qz
 
-try:
-    import gdstk
-except ImportError:  # pragma: no cover - the peers are optional
-    gdstk = None
-try:
-    import klayout.db as kdb
-except ImportError:  # pragma: no cover
-    kdb = None
-
-SIZE, PITCH = 10, 20
+def rss_bytes() -> int:
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    return 0
 
 
-def grid(n):
-    """n (x, y) positions on a square grid, row by row."""
-    side = max(1, int(round(n ** 0.5)))
-    return [((i % side) * PITCH, (i // side) * PITCH) for i in range(n)]
+def grid(i: int, cols: int = 1000) -> tuple[int, int]:
+    return (i % cols) * 20, (i // cols) * 20
 
 
-# ---- rectangles into one cell -------------------------------------------------
+# ------------------------------------------------------------------ qel_zun
+def qel_rects(n: int):
+    from qel_zun import Cell, LayerId, Shape
 
-def rects_ours(points):
-    cell = qz.Cell("top")
-    layer = qz.LayerId(1, 0)
-    add, rect = cell.add_shape, qz.Shape.rect
-    for x, y in points:
-        add(layer, rect(x, y, x + SIZE, y + SIZE), check=False)
-    return cell
-
-
-def rects_gdstk(points):
-    cell = gdstk.Cell("top")
-    add, rect = cell.add, gdstk.rectangle
-    for x, y in points:
-        add(rect((x, y), (x + SIZE, y + SIZE), layer=1, datatype=0))
-    return cell
-
-
-def rects_klayout(points):
-    layout = kdb.Layout()
-    top = layout.create_cell("top")
-    shapes = top.shapes(layout.layer(1, 0))
-    insert, Box = shapes.insert, kdb.Box
-    for x, y in points:
-        insert(Box(x, y, x + SIZE, y + SIZE))
-    return layout
-
-
-# ---- 1000 x 1000 hierarchy ----------------------------------------------------
-
-def hierarchy_ours(parents, points):
-    lib = qz.Library("lib")
-    leaf = qz.Cell("leaf")
-    leaf.add_shape(qz.LayerId(1, 0), qz.Shape.rect(0, 0, SIZE, SIZE), check=False)
-    leaf_id = lib.add_cell(leaf)
-    Instance, R0 = qz.Instance, qz.Orientation.R0
-    for p in range(parents):
-        cell = qz.Cell(f"P{p}")
-        add = cell.add_instance
-        for x, y in points:
-            add(Instance("u", leaf_id, x, y, R0), lib)
-        lib.add_cell(cell)
-    return lib
-
-
-def hierarchy_gdstk(parents, points):
-    lib = gdstk.Library()
-    leaf = lib.new_cell("leaf")
-    leaf.add(gdstk.rectangle((0, 0), (SIZE, SIZE), layer=1, datatype=0))
-    Reference = gdstk.Reference
-    for p in range(parents):
-        cell = lib.new_cell(f"P{p}")
-        add = cell.add
-        for xy in points:
-            add(Reference(leaf, xy))
-    return lib
-
-
-def hierarchy_klayout(parents, points):
-    layout = kdb.Layout()
-    leaf = layout.create_cell("leaf")
-    leaf.shapes(layout.layer(1, 0)).insert(kdb.Box(0, 0, SIZE, SIZE))
-    leaf_index = leaf.cell_index()
-    CellInstArray, Trans = kdb.CellInstArray, kdb.Trans
-    for p in range(parents):
-        cell = layout.create_cell(f"P{p}")
-        insert = cell.insert
-        for x, y in points:
-            insert(CellInstArray(leaf_index, Trans(x, y)))
-    return layout
-
-
-# ---- driver -------------------------------------------------------------------
-
-def timed(fn, *args):
-    gc.collect()
+    cell = Cell("top")
+    layer = LayerId(1, 0)
     start = time.perf_counter()
-    result = fn(*args)
-    elapsed = time.perf_counter() - start
-    del result  # freeing is not part of the measurement
-    return elapsed
+    for i in range(n):
+        x, y = grid(i)
+        cell.add_shape(layer, Shape.rect(x, y, x + 10, y + 10), check=False)
+    return time.perf_counter() - start, cell
 
 
-def report(title, ours, peers):
-    print(f"{title}")
-    print(f"  qel_zun  {ours:8.3f} s")
-    for name, t in peers:
-        if t is None:
-            print(f"  {name:<8} (not installed)")
-        else:
-            print(f"  {name:<8} {t:8.3f} s   ratio ours/{name} = {ours / t:6.2f}")
+def qel_hierarchy(rows: int, cols: int):
+    from qel_zun import Cell, Instance, LayerId, Library, Orientation, Shape
+
+    start = time.perf_counter()
+    lib = Library("bench")
+    leaf = Cell("leaf")
+    leaf.add_shape(LayerId(1, 0), Shape.rect(0, 0, 10, 10), check=False)
+    leaf_id = lib.add_cell(leaf)
+    row_ids = []
+    for r in range(rows):
+        row = Cell(f"row{r}")
+        for c in range(cols):
+            row.add_instance(Instance(f"i{c}", leaf_id, c * 20, 0, Orientation.R0), lib)
+        row_ids.append(lib.add_cell(row))
+    top = Cell("top")
+    for r, rid in enumerate(row_ids):
+        top.add_instance(Instance(f"r{r}", rid, 0, r * 20, Orientation.R0), lib)
+    lib.add_cell(top)
+    return time.perf_counter() - start, lib
 
 
-def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--scale", type=float, default=1.0, help="fraction of each workload to run (default 1)")
-    args = ap.parse_args(argv)
+# -------------------------------------------------------------------- gdstk
+def gdstk_rects(n: int):
+    import gdstk
 
-    n_rects = max(1, int(1_000_000 * args.scale))
-    side = max(1, int(round(1000 * args.scale ** 0.5)))  # parents and instances per parent
-    points = grid(n_rects)
-    inst_points = grid(side)
+    cell = gdstk.Cell("top")
+    start = time.perf_counter()
+    for i in range(n):
+        x, y = grid(i)
+        cell.add(gdstk.rectangle((x, y), (x + 10, y + 10), layer=1, datatype=0))
+    return time.perf_counter() - start, cell
 
-    print(f"Python {sys.version.split()[0]}; gdstk {getattr(gdstk, '__version__', '-') if gdstk else '-'}; "
-          f"klayout {getattr(kdb, '__version__', '-') if kdb else '-'}")
-    print()
 
-    ours = timed(rects_ours, points)
-    peers = [("gdstk", timed(rects_gdstk, points) if gdstk else None),
-             ("klayout", timed(rects_klayout, points) if kdb else None)]
-    report(f"{n_rects} rectangles into one cell (check=False)", ours, peers)
-    print()
+def gdstk_hierarchy(rows: int, cols: int):
+    import gdstk
 
-    ours = timed(hierarchy_ours, side, inst_points)
-    peers = [("gdstk", timed(hierarchy_gdstk, side, inst_points) if gdstk else None),
-             ("klayout", timed(hierarchy_klayout, side, inst_points) if kdb else None)]
-    report(f"{side} cells x {side} instances of one leaf ({side * side} instances)", ours, peers)
+    start = time.perf_counter()
+    lib = gdstk.Library("bench")
+    leaf = lib.new_cell("leaf")
+    leaf.add(gdstk.rectangle((0, 0), (10, 10), layer=1, datatype=0))
+    row_cells = []
+    for r in range(rows):
+        row = lib.new_cell(f"row{r}")
+        for c in range(cols):
+            row.add(gdstk.Reference(leaf, (c * 20, 0)))
+        row_cells.append(row)
+    top = lib.new_cell("top")
+    for r, row in enumerate(row_cells):
+        top.add(gdstk.Reference(row, (0, r * 20)))
+    return time.perf_counter() - start, lib
+
+
+# ------------------------------------------------------------------ KLayout
+def klayout_rects(n: int):
+    import klayout.db as db
+
+    layout = db.Layout()
+    cell = layout.create_cell("top")
+    shapes = cell.shapes(layout.layer(1, 0))
+    start = time.perf_counter()
+    for i in range(n):
+        x, y = grid(i)
+        shapes.insert(db.Box(x, y, x + 10, y + 10))
+    return time.perf_counter() - start, layout
+
+
+def klayout_hierarchy(rows: int, cols: int):
+    import klayout.db as db
+
+    start = time.perf_counter()
+    layout = db.Layout()
+    leaf = layout.create_cell("leaf")
+    leaf.shapes(layout.layer(1, 0)).insert(db.Box(0, 0, 10, 10))
+    row_cells = []
+    for r in range(rows):
+        row = layout.create_cell(f"row{r}")
+        for c in range(cols):
+            row.insert(db.CellInstArray(leaf.cell_index(), db.Trans(c * 20, 0)))
+        row_cells.append(row)
+    top = layout.create_cell("top")
+    for r, row in enumerate(row_cells):
+        top.insert(db.CellInstArray(row.cell_index(), db.Trans(0, r * 20)))
+    return time.perf_counter() - start, layout
+
+
+WORKLOADS = {
+    ("rects", "qel_zun"): qel_rects,
+    ("rects", "gdstk"): gdstk_rects,
+    ("rects", "klayout"): klayout_rects,
+    ("hierarchy", "qel_zun"): qel_hierarchy,
+    ("hierarchy", "gdstk"): gdstk_hierarchy,
+    ("hierarchy", "klayout"): klayout_hierarchy,
+}
+
+
+def run_one(workload: str, system: str, args) -> None:
+    """Child process: run one measurement and print it as JSON."""
+    fn = WORKLOADS[(workload, system)]
+    # Import first so that the memory figure leaves the module itself out.
+    __import__({"qel_zun": "qel_zun", "gdstk": "gdstk", "klayout": "klayout.db"}[system])
+    before = rss_bytes()
+    if workload == "rects":
+        seconds, keep = fn(args.rects)
+    else:
+        seconds, keep = fn(args.rows, args.cols)
+    grown = rss_bytes() - before
+    del keep
+    print(json.dumps({"seconds": seconds, "rss": grown}))
+
+
+def measure(workload: str, system: str, args) -> dict | None:
+    cmd = [sys.executable, __file__, "--one", workload, system,
+           "--rects", str(args.rects), "--rows", str(args.rows), "--cols", str(args.cols)]
+    proc = subprocess.run(cmd, capture_output=True, text=True)
+    if proc.returncode != 0:
+        err = proc.stderr.strip().splitlines()
+        print(f"  {system:8} {workload}: not run ({err[-1] if err else 'failed'})")
+        return None
+    return json.loads(proc.stdout.strip().splitlines()[-1])
+
+
+def main() -> int:
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--rects", type=int, default=1_000_000)
+    p.add_argument("--rows", type=int, default=1000)
+    p.add_argument("--cols", type=int, default=1000)
+    p.add_argument("--one", nargs=2, metavar=("WORKLOAD", "SYSTEM"), help=argparse.SUPPRESS)
+    args = p.parse_args()
+    if args.one:
+        run_one(args.one[0], args.one[1], args)
+        return 0
+
+    sizes = {"rects": (args.rects, f"{args.rects} rectangles into one cell"),
+             "hierarchy": (args.rows * args.cols, f"{args.rows} x {args.cols} hierarchy")}
+    for workload in ("rects", "hierarchy"):
+        count, label = sizes[workload]
+        print(f"{label}:")
+        results = {}
+        for system in ("qel_zun", "gdstk", "klayout"):
+            r = measure(workload, system, args)
+            if r is None:
+                continue
+            results[system] = r
+            per = r["rss"] / count if count else 0.0
+            print(f"  {system:8} {r['seconds']:8.3f} s   {r['rss'] / 1e6:8.1f} MB ({per:6.1f} B per item)")
+        ours = results.get("qel_zun")
+        if ours:
+            for peer in ("gdstk", "klayout"):
+                if peer in results and results[peer]["seconds"] > 0:
+                    ratio = ours["seconds"] / results[peer]["seconds"]
+                    print(f"  time ratio qel_zun / {peer}: {ratio:.2f}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -38,4 +38,17 @@ constexpr Vertex apply_orientation(Orientation o, Vertex p) {
     return p;
 }
 
+// The orientation equal to applying b first and then a. It is found by
+// mapping the two unit vectors through b and then a and identifying the
+// orientation with those images; the eight orientations form a group, so
+// exactly one matches.
+constexpr Orientation compose(Orientation a, Orientation b) {
+    const Vertex ex = apply_orientation(a, apply_orientation(b, Vertex{1, 0}));
+    const Vertex ey = apply_orientation(a, apply_orientation(b, Vertex{0, 1}));
+    for (Orientation o : kAllOrientations) {
+        if (apply_orientation(o, Vertex{1, 0}) == ex && apply_orientation(o, Vertex{0, 1}) == ey) return o;
+    }
+    return Orientation::R0;  // unreachable: the images always match one orientation
+}
+
 }  // namespace qel::geo

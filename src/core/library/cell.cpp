@@ -1,0 +1,57 @@
+#include "library/cell.hpp"
+
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "library/library.hpp"
+
+namespace qel::library {
+
+const Layer* Cell::get_layer(LayerId layer_id) const {
+    auto it = layers.find(layer_id);
+    return it == layers.end() ? nullptr : &it->second;
+}
+
+Layer* Cell::get_layer(LayerId layer_id) {
+    auto it = layers.find(layer_id);
+    return it == layers.end() ? nullptr : &it->second;
+}
+
+Layer& Cell::ensure_layer(LayerId layer_id) {
+    return layers.try_emplace(layer_id, layer_id).first->second;
+}
+
+void Cell::add_shape_unchecked(uint16_t layer, uint16_t datatype, geo::Shape shape) {
+    add_shape_unchecked(LayerId{layer, datatype}, std::move(shape));
+}
+
+void Cell::add_shape_unchecked(LayerId layer_id, geo::Shape shape) {
+    ensure_layer(layer_id).add_shape_unchecked(std::move(shape));
+    ++version;
+}
+
+void Cell::add_instance(Instance instance, const Library& library) {
+    if (const Cell* child = library.get_cell(instance.cell_id)) {
+        // Transform first, append second: the child may be this very cell
+        // (a self-instance), and its boundary must be read before it grows.
+        std::vector<geo::Shape> placed;
+        placed.reserve(child->cell_boundary.shapes().size());
+        for (const geo::Shape& s : child->cell_boundary.shapes()) placed.push_back(s.transform(instance.translate));
+        // Pushing shape by shape grows the box by the union of the placed
+        // boxes (min/max is associative), exactly as one union would.
+        for (geo::Shape& s : placed) cell_boundary.push(std::move(s));
+        cell_boundary.compact();
+    } else {
+        fmt::print(stderr, "Warning: Instance refers to unknown CellId {}\n", instance.cell_id.debug_string());
+        std::fflush(stderr);
+    }
+    instances.push_back(std::move(instance));
+    ++version;
+}
+
+void Cell::compact_boundaries() {
+    cell_boundary.compact();
+    for (auto& [layer_id, layer] : layers) layer.boundary.compact();
+}
+
+}  // namespace qel::library

@@ -1,0 +1,18 @@
+#pragma once
+// A placement of a child cell inside a parent cell.
+#include <string>
+
+#include "geo/translate.hpp"
+#include "library/cell_id.hpp"
+
+namespace qel::library {
+
+struct Instance {
+    std::string name;
+    CellId cell_id;
+    geo::Translate translate;
+
+    friend bool operator==(const Instance&, const Instance&) = default;
+};
+
+}  // namespace qel::library
