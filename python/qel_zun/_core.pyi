@@ -1,5 +1,5 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
-from typing import Iterator, Optional, Sequence, final
+from typing import Any, Iterator, Optional, Sequence, final
 
 def load_tech_file(path: str) -> Technology:
     """Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object."""
@@ -143,6 +143,61 @@ class Technology:
         """Compact one-page summary: counts per section with property hints."""
 
 @final
+class Library:
+    """A library of cells with an optional technology."""
+    def __init__(self, name: str) -> None: ...
+    @staticmethod
+    def with_technology(name: str, tech: Technology) -> Library:
+        """Create a new Library with an associated technology (a copy of `tech`)."""
+    def create_cell(self, name: str) -> CellId:
+        """Create a new empty cell and register it in the library. Returns the cell's ID."""
+    def add_cell(self, cell: Cell) -> CellId:
+        """Store a copy of the cell (under its own identifier if it carries one) and return its identifier."""
+    def get_id_by_name(self, name: str) -> Optional[CellId]:
+        """The identifier the name resolves to, or None."""
+    def get_cell_by_name(self, name: str) -> Optional[Cell]:
+        """Return a copy of the cell named `name` (with the library's technology bound), or `None`."""
+    def set_technology(self, tech: Technology) -> None:
+        """Attach (or replace) the technology associated with this library."""
+    def layer_id_by_name(self, name: str) -> Optional[LayerId]:
+        """Look up the `LayerId` for a layer by its human-readable name."""
+    def copy_cell_from(self, other: Library, cell_id: CellId) -> CellId:
+        """Copy a cell and its hierarchy from `other` (cells matched by name); returns its identifier here."""
+
+@final
+class Cell:
+    """A cell: shapes by layer and instances, with an optional attached Technology."""
+    def __init__(self, name: str, tech: Optional[Technology] = None) -> None: ...
+    @property
+    def has_tech(self) -> bool:
+        """A technology is attached."""
+    @property
+    def auto_check(self) -> bool:
+        """Toggles automatic DRC checking for `add_shape`."""
+    @auto_check.setter
+    def auto_check(self, on: bool) -> None: ...
+    def add_shape(self, layer_id: LayerId | str, shape: Shape, check: Optional[bool] = None) -> None:
+        """Adds a shape; `layer_id` is a LayerId or a layer name of the attached technology."""
+    def attach_tech(self, tech: Technology) -> None:
+        """Bind a (copy of a) Technology to the cell."""
+    def detach_tech(self) -> None:
+        """Remove the bound technology."""
+    def min_width(self, layer: LayerId) -> Optional[int]:
+        """Largest `MinWidth` rule (DBU) for `layer`, pulled from the attached technology."""
+    def min_spacing(self, a: LayerId, b: LayerId) -> Optional[int]:
+        """Largest `MinSpacing` rule (DBU) for the layer pair `(a, b)`."""
+    def min_enclosure(self, outer: LayerId, inner: LayerId) -> Optional[int]:
+        """Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`."""
+    def ensure_layer(self, layer_id: LayerId) -> None:
+        """Ensures a layer with `layer_id` exists in the cell (empty if new)."""
+    def get_layers(self) -> list[LayerId]:
+        """One LayerId per layer entry (order unspecified)."""
+    def get_shapes_on_layer(self, layer_id: LayerId) -> list[Shape]:
+        """Copies of the layer's shapes in insertion order; [] for a missing layer."""
+    def add_instance(self, instance: Instance, library: Library | Any) -> None:
+        """Add an instance to the cell; `library` is a Library or an object whose `_inner` is one."""
+
+@final
 class Rectangle:
     """An axis-aligned rectangle; corners stored as given (no constructor)."""
     @property
@@ -206,6 +261,25 @@ class Shape:
     def offset(self, amount: int) -> list[Shape]:
         """Offset outward (positive) or inward (negative) by `amount` DBU; rectangles stay rectangles,
         polygons are rounded outward, paths give []."""
+
+@final
+class Instance:
+    """A placement of a cell: name, cell identifier, offset and orientation."""
+    def __init__(self, name: str, cell_id: CellId, x: int, y: int, orientation: Orientation) -> None: ...
+    @property
+    def name(self) -> str:
+        """The instance name."""
+    @property
+    def x(self) -> int:
+        """X component of the instance's translation offset (DBU)."""
+    @property
+    def y(self) -> int:
+        """Y component of the instance's translation offset (DBU)."""
+
+@final
+class Design:
+    """A library paired with the technology it is built for."""
+    def __init__(self, tech: Technology, lib: Library) -> None: ...
 
 @final
 class LayerDef:

@@ -52,13 +52,16 @@ constexpr ClassMaker kClasses[] = {
     make_fill_style_class,   // 6 FillStyle
     make_layer_style_class,  // 7 LayerStyle
     make_technology_class,   // 8 Technology
-    // 9 Library, 10 Cell
+    make_library_class,      // 9 Library
+    make_cell_class,         // 10 Cell
     make_rectangle_class,  // 11 Rectangle
     make_polygon_class,    // 12 Polygon
     make_path_class,       // 13 Path
     make_shape_class,      // 14 Shape
-    // 15 Instance, 16 Gap, 17 Design, 18 SourceContext, 19 DrcViolation,
-    // 20 DrcReport, 21 DrcResult
+    make_instance_class,   // 15 Instance
+    // 16 Gap
+    make_design_class,  // 17 Design
+    // 18 SourceContext, 19 DrcViolation, 20 DrcReport, 21 DrcResult
     make_layer_def_class,             // 22 LayerDef
     make_via_layer_class,             // 23 ViaLayer
     make_electrical_parameter_class,  // 24 ElectricalParameter

@@ -11,8 +11,8 @@ from qel_zun import _core
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
 REGISTERED = ["load_tech_file", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
-              "FillStyle", "LayerStyle", "Technology",
-              "Rectangle", "Polygon", "Path", "Shape",
+              "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
+              "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
               "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
 NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
@@ -43,6 +43,10 @@ def sample(name):
         "ElectricalParameter": lambda: _electrical_parameter(),
         "DrcRule": lambda: _core.DrcRule.min_width("w", _core.LayerId(1), 5),
         "RuleList": lambda: _core.Technology().active_rules,
+        "Library": lambda: _core.Library("L"),
+        "Cell": lambda: _core.Cell("C"),
+        "Instance": lambda: _core.Instance("u", _core.CellId(0), 0, 0, _core.Orientation.R0),
+        "Design": lambda: _core.Design(_core.Technology(), _core.Library("L")),
     }[name]()
 
 
