@@ -239,13 +239,34 @@ class TestAddInstance:
             c.add_instance(Instance("u", CellId(0), 0, 0, Orientation.R0), bad)
         assert str(e.value) == f"argument 'library': '{kind}' object cannot be converted to 'Library'"
 
+    def test_wrapper_reaching_back_into_the_cell_is_refused(self):
+        lib = Library("L")
+        child = lib.create_cell("C")
+        top = Cell("T")
+
+        class Sneaky:
+            @property
+            def _inner(self):
+                top.auto_check  # reads the cell that add_instance is changing
+                return lib
+
+        with pytest.raises(RuntimeError) as e:
+            top.add_instance(Instance("u", child, 0, 0, Orientation.R0), Sneaky())
+        assert str(e.value) == "Already mutably borrowed"
+        tid = lib.add_cell(top)
+        assert stored(lib, tid).get_id_by_name("C") is None  # no instance was added
+
     def test_unknown_cell_warns_and_keeps_the_instance(self, capfd):
         lib = Library("L")
         top = Cell("T")
         top.add_instance(Instance("u", CellId(42), 0, 0, Orientation.R0), lib)
         assert capfd.readouterr().err == "Warning: Instance refers to unknown CellId Id(42)\n"
-        # The instance is kept: copying the top cell tries (and skips) the child.
-        lib.add_cell(top)
+        # The instance was kept: copying the cell copies it again, which
+        # warns again (the child is still unknown).
+        tid = lib.add_cell(top)
+        assert capfd.readouterr().err == ""
+        stored(lib, tid)
+        assert capfd.readouterr().err == "Warning: Instance refers to unknown CellId Id(42)\n"
 
 
 class TestLibrary:
