@@ -96,6 +96,16 @@ void Boundary::merge(const Boundary& other) {
     compact();
 }
 
+size_t Boundary::memory_bytes() const {
+    size_t b = sizeof(Boundary) + shapes_.capacity() * sizeof(Shape);
+    for (const Shape& s : shapes_) {
+        if (const Polygon* p = s.polygon()) b += p->vertices().capacity() * sizeof(Vertex);
+        if (const Path* p = s.path()) b += p->vertices().capacity() * sizeof(Vertex);
+    }
+    if (index_) b += sizeof(BoundaryIndex) + index_->regular.memory_bytes() + index_->odd.memory_bytes();
+    return b;
+}
+
 void Boundary::recompute_box() {
     aabb_ = AABB::empty();
     for (const Shape& s : shapes_) aabb_ = AABB::unite(aabb_, s.aabb());

@@ -40,6 +40,8 @@ public:
     const AABB& aabb() const { return aabb_; }
     size_t size() const { return shapes_.size(); }
     bool empty() const { return shapes_.empty(); }
+    // Bytes held by the shapes and the compaction index (for benchmarks).
+    size_t memory_bytes() const;
 
     // Appends one shape and grows the box; no compaction.
     void push(Shape shape);
@@ -77,7 +79,9 @@ public:
     // shape a caller added is lost).
     void compact();
 
-    // Proximity of the two regions (geo/boundary_distance.cpp).
+    // Proximity of the two regions: every shape of this against every shape
+    // of other (geo/shape_proximity.cpp); an empty side gives the neutral
+    // Separated value.
     Proximity distance(const Boundary& other) const;
 
 private:

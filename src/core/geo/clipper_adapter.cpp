@@ -88,6 +88,11 @@ CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op) {
     CPaths solution;
     try {
         ClipperLib::Clipper c;
+        // Split contours that touch themselves at a vertex: every output
+        // contour is then a simple polygon that ear clipping can cut into
+        // pieces (a self-touching one can leave a concave polygon without
+        // part of its triangles, and the distance code would miss that part).
+        c.StrictlySimple(true);
         c.AddPaths(subject, ClipperLib::ptSubject, true);
         if (op != BoolOp::UnionSubject) c.AddPaths(clip, ClipperLib::ptClip, true);
         c.Execute(clip_type(op), solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);

@@ -11,7 +11,8 @@
 //
 // Output: every contour of the result, outer boundaries and holes alike, is
 // one separate contour; Clipper emits outers counter-clockwise and holes
-// clockwise. Contours of fewer than 3 points are dropped.
+// clockwise. Overlay outputs are strictly simple (a contour touching itself
+// at a vertex is split there). Contours of fewer than 3 points are dropped.
 //
 // Float geometry: Clipper's core is 64-bit integer, so float coordinates are
 // multiplied by kFloatScale = 2^16 and rounded to the nearest integer on the

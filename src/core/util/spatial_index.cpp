@@ -95,9 +95,13 @@ void SpatialIndex::flush() {
     std::vector<Entry> carry;
     collect_live(0, carry);
     size_t k = 1;
-    while (k < levels_.size() && (!levels_[k].entries.empty() || capacity(k) < carry.size())) {
-        collect_live(k, carry);
-        levels_[k] = Level{};
+    for (;;) {
+        if (k < levels_.size() && !levels_[k].entries.empty()) {
+            collect_live(k, carry);
+            levels_[k] = Level{};
+        } else if (capacity(k) >= carry.size()) {
+            break;
+        }
         ++k;
     }
     levels_[0] = Level{};
@@ -116,7 +120,7 @@ void SpatialIndex::insert(uint32_t id, const IndexBox& box) {
 void SpatialIndex::insert_many(std::span<const Entry> entries) {
     for (const Entry& e : entries) {
         if (e.id == kNone) throw InternalError("spatial index: id out of range");
-        if (e.id >= loc_.size()) loc_.resize(e.id + 1, kNone);
+        if (e.id >= loc_.size()) loc_.resize(std::max<size_t>(e.id + 1, loc_.size() + loc_.size() / 2), kNone);
         remove(e.id);
         place(e, 0);
         ++live_;
