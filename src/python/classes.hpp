@@ -29,6 +29,10 @@ PyTypeObject* make_via_layer_class();
 PyTypeObject* make_electrical_parameter_class();
 PyMethodDef load_tech_file_function();
 
+// gds_io.cpp
+PyMethodDef read_gds_file_function();
+PyMethodDef write_gds_file_function();
+
 // rules.cpp
 PyTypeObject* make_drc_rule_class();
 PyTypeObject* make_rule_list_class();

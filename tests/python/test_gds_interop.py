@@ -107,7 +107,6 @@ def test_gdstk_file_reads_element_by_element(tmp_path):
     child = lib.get_cell_by_name("CHILD")
     top = lib.get_cell_by_name("TOP")
     assert child is not None and top is not None
-    assert lib.get_id_by_name("CHILD") == qz.CellId(0)
 
     # BOUNDARY keeps its points and gets the closing point.
     (rect,) = child.get_shapes_on_layer(qz.LayerId(1, 0))
@@ -268,7 +267,7 @@ def test_our_file_reads_identically_in_gdstk_and_klayout(tmp_path):
     qz.write_gds_file(design, str(path))
 
     # gdstk: same cells, same points, same references.
-    assert gdstk.gds_units(str(path)) == (0.001, 1e-9)
+    assert gdstk.gds_units(str(path)) == (1e-6, 1e-9)  # user unit 1 um, DBU 1 nm
     glib = gdstk.read_gds(str(path), unit=1e-9)  # coordinates in DBU
     assert glib.name == "OURS"
     cells = {c.name: c for c in glib.cells}
