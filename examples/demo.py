@@ -1,9 +1,14 @@
 """qel_zun showcase: run with `make demo`.
 
-Builds shapes with the geometry classes, grows and shrinks them, and shows
-the eight instance orientations.
+Builds shapes with the geometry classes, grows and shrinks them, shows the
+eight instance orientations, and writes a small design to a GDSII file and
+reads it back.
 """
-from qel_zun import EndStyle, Orientation, Shape, Vertex
+import os
+import tempfile
+
+from qel_zun import (Cell, Design, EndStyle, Instance, LayerId, Library, Orientation, Shape, Technology, Vertex,
+                     read_gds_file, write_gds_file)
 
 ORIENTATIONS = [Orientation.R0, Orientation.R90, Orientation.R180, Orientation.R270,
                 Orientation.MX, Orientation.MX90, Orientation.MX180, Orientation.MX270]
@@ -47,6 +52,30 @@ def main():
     section("Orientations")
     for o in ORIENTATIONS:
         print(f"{str(o):>18} = {int(o)}")
+
+    section("GDSII round trip")
+    lib = Library("demo")
+    leaf = Cell("leaf")
+    for name, shape in shapes.items():
+        leaf.add_shape(LayerId(1 if shape.is_rectangle() else 2, 0), shape)
+    leaf_id = lib.add_cell(leaf)
+    top = Cell("top")
+    for i, o in enumerate(ORIENTATIONS):
+        top.add_instance(Instance(f"u{i}", leaf_id, 1000 * i, 0, o), lib)
+    lib.add_cell(top)
+    tech = Technology()
+    tech.dbu_per_um = 1000
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "demo.gds")
+        write_gds_file(Design(tech, lib), path)
+        print(f"wrote {os.path.getsize(path)} bytes")
+        back, dbu_per_um = read_gds_file(path)
+    print(f"read back at {dbu_per_um} DBU per micrometre")
+    for name in ("leaf", "top"):
+        cell = back.get_cell_by_name(name)
+        for layer_id in sorted(cell.get_layers(), key=lambda l: (l.layer, l.datatype)):
+            for shape in cell.get_shapes_on_layer(layer_id):
+                print(f"{name:>5} {layer_id.layer}/{layer_id.datatype}: {describe(shape)}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,18 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
 from typing import Any, Iterator, Optional, Sequence, final
 
+def read_gds_file(path: str) -> tuple[Library, int]:
+    """Read a GDSII file into a new Library (no technology attached) and return it
+    with the file's scale in database units per micrometre (1000 for a 1 nm
+    database unit), the value write_gds_file takes as the technology's
+    dbu_per_um: reading and writing are symmetric. OSError on failure, with the
+    message "GDS read failed: Failed to load GDS file: <reason>"."""
+
+def write_gds_file(design: Design, path: str) -> None:
+    """Write the design's library to a GDSII file with UNITS (1/N, 1e-6/N), N the
+    design technology's dbu_per_um. OSError on failure: "GDS conversion error:
+    ..." (no file is created) or "GDS write failed: Failed to save GDS file: ..."."""
+
 def load_tech_file(path: str) -> Technology:
     """Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object."""
 
