@@ -39,6 +39,40 @@ const geo::Shape& only_shape(const library::Cell& cell, LayerId id) {
 
 std::string temp_path(const char* name) { return ::testing::TempDir() + name; }
 
+// The file-reading path decodes straight into cells; convert_library goes
+// through the library value. Both must build the same cells.
+void expect_same_libraries(const library::Library& a, const library::Library& b) {
+    EXPECT_EQ(a.name, b.name);
+    ASSERT_EQ(a.cells.size(), b.cells.size());
+    for (const auto& [id, cell] : a.cells) {
+        const library::Cell* other = b.get_cell(id);
+        ASSERT_NE(other, nullptr) << id.debug_string();
+        EXPECT_EQ(cell.name, other->name);
+        EXPECT_EQ(cell.id, other->id);
+        EXPECT_EQ(cell.instances, other->instances);
+        EXPECT_EQ(cell.version, other->version);
+        ASSERT_EQ(cell.layers.size(), other->layers.size());
+        for (const auto& [layer_id, layer] : cell.layers) {
+            const library::Layer* ol = other->get_layer(layer_id);
+            ASSERT_NE(ol, nullptr);
+            ASSERT_EQ(layer.shapes.size(), ol->shapes.size());
+            for (std::size_t i = 0; i < layer.shapes.size(); ++i) {
+                EXPECT_EQ(layer.shapes[i].aabb(), ol->shapes[i].aabb());
+                EXPECT_EQ(layer.shapes[i].value().index(), ol->shapes[i].value().index());
+            }
+        }
+    }
+    for (const auto& [name, id] : a.names) EXPECT_EQ(b.get_id_by_name(name), id) << name;
+}
+
+GdsReadResult read_through_file(const Bytes& bytes, const char* name) {
+    const std::string path = temp_path(name);
+    EXPECT_TRUE(write_file_bytes(path, bytes).has_value());
+    auto r = GdsReader::read_file(path);
+    EXPECT_TRUE(r.has_value()) << r.error().message();
+    return std::move(*r);
+}
+
 TEST(GdsReader, ShapeElements) {
     const Bytes elements = cat({
         boundary(1, 0, {0, 0, 10, 0, 10, 20, 0, 20, 0, 0}),
@@ -63,7 +97,9 @@ TEST(GdsReader, ShapeElements) {
         cat({none(RecordType::Aref), str(RecordType::Sname, "A"), i16(RecordType::ColRow, {2, 2}),
              i32(RecordType::Xy, {0, 0, 20, 0, 0, 20}), none(RecordType::EndEl)}),
     });
-    GdsReadResult r = read_bytes(stream(structure("A", elements)));
+    const Bytes bytes = stream(structure("A", elements));
+    GdsReadResult r = read_bytes(bytes);
+    expect_same_libraries(r.library, read_through_file(bytes, "shapes.gds").library);
     const library::Cell* a = r.library.get_cell_by_name("A");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->layers.size(), 7u);  // TEXT and NODE add no layer
@@ -144,6 +180,7 @@ TEST(GdsReader, ForwardReferencesAndCycles) {
         structure("B", sref("A", 0, 0)),
     }));
     GdsReadResult r = read_bytes(bytes);
+    expect_same_libraries(r.library, read_through_file(bytes, "cycles.gds").library);
     const library::Cell* top = r.library.get_cell_by_name("TOP");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->instances.size(), 1u);
@@ -157,13 +194,22 @@ TEST(GdsReader, ForwardReferencesAndCycles) {
 TEST(GdsReader, DuplicateStructureNames) {
     const Bytes bytes = stream(cat({
         structure("A", boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0})),
+        structure("TOP", cat({sref("A", 0, 0), sref("B", 0, 0)})),
         structure("A", boundary(2, 0, {0, 0, 1, 0, 1, 1, 0, 0})),
+        structure("B", {}),
     }));
     GdsReadResult r = read_bytes(bytes);
-    ASSERT_EQ(r.library.cells.size(), 2u);
-    EXPECT_EQ(r.library.get_id_by_name("A"), CellId::Id(1));
+    expect_same_libraries(r.library, read_through_file(bytes, "duplicates.gds").library);
+    ASSERT_EQ(r.library.cells.size(), 4u);
+    EXPECT_EQ(r.library.get_id_by_name("A"), CellId::Id(2));
+    // A reference to a shared name means the last structure of that name,
+    // wherever it stands in the file.
+    const library::Cell* top = r.library.get_cell_by_name("TOP");
+    ASSERT_EQ(top->instances.size(), 2u);
+    EXPECT_EQ(top->instances[0].cell_id, CellId::Id(2));
+    EXPECT_EQ(top->instances[1], (library::Instance{"B_1", CellId::Id(3), {}}));
     const library::Cell* first = r.library.get_cell(CellId::Id(0));
-    const library::Cell* second = r.library.get_cell(CellId::Id(1));
+    const library::Cell* second = r.library.get_cell(CellId::Id(2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     // Each structure keeps its own identifier (file order); the name

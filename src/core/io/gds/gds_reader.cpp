@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,94 @@ geo::Rectangle box_of(std::span<const geo::Vertex> pts) {
     return geo::Rectangle(lo, hi);
 }
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+};
+
+// Builds cells from decoded structures. Every structure got its identifier
+// beforehand (create_cell in file order); references resolve by name
+// against that first pass, where a name shared by several structures means
+// the last of them.
+class CellBuilder : public DecodeSink {
+public:
+    CellBuilder(library::Library& lib, std::span<const std::string_view> names) : lib_(lib) {
+        ids_.reserve(names.size());
+        for (std::string_view n : names) ids_.push_back(lib_.create_cell(std::string(n)));
+        for (std::size_t i = 0; i < names.size(); ++i) by_name_[std::string(names[i])] = ids_[i];
+    }
+
+    std::optional<IoError> error() const { return error_; }
+
+    void header(const GdsLibrary&) override {}
+
+    void begin_structure(std::string_view name, const GdsTimes&) override {
+        cell_ = library::Cell(std::string(name));
+        last_name_.clear();
+        last_child_.reset();
+    }
+
+    void element(const GdsElement& e, std::span<const geo::Vertex> pts, std::span<const GdsProperty>,
+                 std::string_view string) override {
+        switch (e.kind) {
+            case GdsElementKind::Boundary:
+                cell_.add_shape_unchecked(e.layer, e.type, geo::Shape(geo::Polygon(pts)));
+                break;
+            case GdsElementKind::Path:
+                cell_.add_shape_unchecked(e.layer, e.type,
+                                          geo::Shape(geo::Path(std::vector<geo::Vertex>(pts.begin(), pts.end()),
+                                                               e.width.value_or(0), end_style_of(e.path_type))));
+                break;
+            case GdsElementKind::Box:
+                if (!pts.empty()) cell_.add_shape_unchecked(e.layer, e.type, geo::Shape(box_of(pts)));
+                break;
+            case GdsElementKind::Sref: {
+                if (e.string == kNoString || pts.empty()) break;
+                // Consecutive references mostly name the same cell.
+                if (string != last_name_ || last_name_.empty()) {
+                    last_name_.assign(string);
+                    auto it = by_name_.find(string);
+                    last_child_ = it == by_name_.end() ? std::nullopt : std::optional<library::CellId>(it->second);
+                }
+                if (!last_child_) break;  // unknown structure: dropped
+                library::Instance inst;
+                inst.name = fmt::format("{}_{}", string, cell_.instances.size());
+                inst.cell_id = *last_child_;
+                inst.translate = geo::Translate{pts[0].x, pts[0].y, GdsReader::orientation_of(e.strans, e.angle)};
+                cell_.add_instance(std::move(inst), lib_);
+                break;
+            }
+            case GdsElementKind::Aref:
+            case GdsElementKind::Text:
+            case GdsElementKind::Node:
+                break;
+        }
+    }
+
+    void end_structure() override {
+        const std::size_t index = next_structure_++;
+        if (index >= ids_.size() || lib_.get_cell(ids_[index]) == nullptr) {
+            if (!error_) {
+                error_ = IoError(GdsConversion{fmt::format("Cell {} disappeared during import", cell_.name)});
+            }
+            return;
+        }
+        cell_.compact_boundaries();
+        cell_.id = ids_[index];
+        lib_.add_cell(std::move(cell_));
+    }
+
+private:
+    library::Library& lib_;
+    std::vector<library::CellId> ids_;
+    std::unordered_map<std::string, library::CellId, TextHash, std::equal_to<>> by_name_;
+    std::size_t next_structure_ = 0;
+    library::Cell cell_;
+    std::string last_name_;
+    std::optional<library::CellId> last_child_;
+    std::optional<IoError> error_;
+};
+
 }  // namespace
 
 uint32_t GdsReader::scale_of(const GdsLibrary& gds) {
@@ -56,75 +146,59 @@ geo::Orientation GdsReader::orientation_of(std::optional<uint16_t> strans, std::
 }
 
 std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& path) {
-    auto gds = decode_file(path);
-    if (!gds) return std::unexpected(IoError(GdsRead{"Failed to load GDS file: " + gds.error().message()}));
-    return convert_library(*gds);
+    auto fail = [](const CodecError& e) {
+        return std::unexpected(IoError(GdsRead{"Failed to load GDS file: " + e.message()}));
+    };
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return fail(bytes.error());
+    // Straight from the records into the cells: the same mapping as
+    // convert_library, without building the library value in between.
+    const std::vector<std::string_view> names = structure_names(*bytes);
+
+    // The header comes first; the library is named after it.
+    struct HeaderThenCells : DecodeSink {
+        std::optional<GdsLibrary> header_value;
+        std::optional<library::Library> lib;
+        std::optional<CellBuilder> cells;
+        std::span<const std::string_view> names;
+        void header(const GdsLibrary& h) override {
+            header_value = h;
+            lib.emplace(h.name);
+            cells.emplace(*lib, names);
+        }
+        void begin_structure(std::string_view name, const GdsTimes& t) override { cells->begin_structure(name, t); }
+        void element(const GdsElement& e, std::span<const geo::Vertex> p, std::span<const GdsProperty> q,
+                     std::string_view s) override {
+            cells->element(e, p, q, s);
+        }
+        void end_structure() override { cells->end_structure(); }
+    } sink;
+    sink.names = names;
+    if (auto ok = decode_stream(*bytes, sink); !ok) return fail(ok.error());
+    if (auto err = sink.cells->error()) return std::unexpected(*err);
+    GdsReadResult result{std::move(*sink.lib), scale_of(*sink.header_value)};
+    return result;
 }
 
 std::expected<GdsReadResult, IoError> GdsReader::convert_library(const GdsLibrary& gds) {
     GdsReadResult result{library::Library(gds.name), scale_of(gds)};
-    library::Library& lib = result.library;
-
-    // Every structure gets its identifier before any reference is resolved,
-    // in file order. A structure is stored under its own identifier even when
-    // a later structure has the same name (the name then resolves to the
-    // later one), so no structure's content is lost.
-    std::vector<library::CellId> ids;
-    ids.reserve(gds.structures.size());
-    for (const GdsStructure& s : gds.structures) ids.push_back(lib.create_cell(s.name));
-
-    std::vector<std::optional<library::CellId>> referenced;
-    for (std::size_t index = 0; index < gds.structures.size(); ++index) {
-        const GdsStructure& s = gds.structures[index];
-        const std::optional<library::CellId> id =
-            lib.get_cell(ids[index]) != nullptr ? std::optional<library::CellId>(ids[index]) : std::nullopt;
-        if (!id) {
-            return std::unexpected(IoError(GdsConversion{fmt::format("Cell {} disappeared during import", s.name)}));
-        }
-        library::Cell cell(s.name);
-        // One name lookup per distinct SNAME of the structure, not per SREF.
-        referenced.assign(s.strings.size(), std::nullopt);
-        std::vector<bool> looked_up(s.strings.size(), false);
+    std::vector<std::string_view> names;
+    names.reserve(gds.structures.size());
+    for (const GdsStructure& s : gds.structures) names.push_back(s.name);
+    CellBuilder cells(result.library, names);
+    for (const GdsStructure& s : gds.structures) {
+        cells.begin_structure(s.name, s.times);
         for (const GdsElement& e : s.elements) {
-            const auto pts = s.points_of(e);
-            switch (e.kind) {
-                case GdsElementKind::Boundary:
-                    cell.add_shape_unchecked(e.layer, e.type, geo::Shape(geo::Polygon(pts)));
-                    break;
-                case GdsElementKind::Path:
-                    cell.add_shape_unchecked(
-                        e.layer, e.type,
-                        geo::Shape(geo::Path(std::vector<geo::Vertex>(pts.begin(), pts.end()), e.width.value_or(0),
-                                             end_style_of(e.path_type))));
-                    break;
-                case GdsElementKind::Box:
-                    if (!pts.empty()) cell.add_shape_unchecked(e.layer, e.type, geo::Shape(box_of(pts)));
-                    break;
-                case GdsElementKind::Sref: {
-                    if (e.string >= s.strings.size() || pts.empty()) break;
-                    if (!looked_up[e.string]) {
-                        referenced[e.string] = lib.get_id_by_name(s.strings[e.string]);
-                        looked_up[e.string] = true;
-                    }
-                    const std::optional<library::CellId>& child = referenced[e.string];
-                    if (!child) break;  // unknown structure: dropped
-                    library::Instance inst;
-                    inst.name = fmt::format("{}_{}", s.strings[e.string], cell.instances.size());
-                    inst.cell_id = *child;
-                    inst.translate = geo::Translate{pts[0].x, pts[0].y, orientation_of(e.strans, e.angle)};
-                    cell.add_instance(std::move(inst), lib);
-                    break;
-                }
-                case GdsElementKind::Aref:
-                case GdsElementKind::Text:
-                case GdsElementKind::Node:
-                    break;
+            // Elements whose ranges leave the pools are skipped, not read.
+            if (std::size_t{e.first_point} + e.point_count > s.points.size() ||
+                std::size_t{e.first_property} + e.property_count > s.properties.size()) {
+                continue;
             }
+            cells.element(e, s.points_of(e), s.properties_of(e), s.string_of(e));
         }
-        cell.compact_boundaries();
-        cell.id = *id;
-        lib.add_cell(std::move(cell));
+        cells.end_structure();
     }
+    if (auto err = cells.error()) return std::unexpected(*err);
     return result;
 }
 

@@ -41,10 +41,10 @@ bool is_element_start(uint8_t type) {
 
 class Decoder {
 public:
-    explicit Decoder(std::span<const uint8_t> bytes) : cursor_(bytes) {}
+    Decoder(std::span<const uint8_t> bytes, DecodeSink& sink) : cursor_(bytes), sink_(sink) {}
 
-    std::expected<GdsLibrary, CodecError> run() {
-        GdsLibrary lib;
+    std::expected<void, CodecError> run() {
+        GdsLibrary lib;  // the header only; structures go to the sink
         auto first = next();
         if (!first) return Unexpected(first.error());
         if (first->type != static_cast<uint8_t>(RecordType::Header)) {
@@ -85,16 +85,17 @@ public:
             if (!have_bgnlib) return fail_at(*r, "missing BGNLIB before the first structure");
             if (!have_libname) return fail_at(*r, "missing LIBNAME before the first structure");
             if (!have_units) return fail_at(*r, "missing UNITS before the first structure");
-            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return lib;
-            if (auto s = structure(*r, lib); !s) return Unexpected(s.error());
+            sink_.header(lib);
+            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return {};
+            if (auto s = structure(*r); !s) return Unexpected(s.error());
             break;
         }
         for (;;) {
             auto r = next();
             if (!r) return Unexpected(r.error());
-            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return lib;
+            if (r->type == static_cast<uint8_t>(RecordType::EndLib)) return {};
             if (r->type == static_cast<uint8_t>(RecordType::BgnStr)) {
-                if (auto s = structure(*r, lib); !s) return Unexpected(s.error());
+                if (auto s = structure(*r); !s) return Unexpected(s.error());
                 continue;
             }
             if (skippable_outside_elements(*r)) continue;
@@ -187,44 +188,34 @@ private:
         return {};
     }
 
-    std::expected<void, CodecError> structure(const RecordView& bgnstr, GdsLibrary& lib) {
-        GdsStructure& s = lib.structures.emplace_back();
-        if (auto t = times(bgnstr, s.times); !t) return t;
+    std::expected<void, CodecError> structure(const RecordView& bgnstr) {
+        GdsTimes times_value;
+        if (auto t = times(bgnstr, times_value); !t) return t;
         auto name = next();
         if (!name) return Unexpected(name.error());
         if (name->type != static_cast<uint8_t>(RecordType::StrName)) {
             return fail_at(*name, fmt::format("BGNSTR is followed by {} instead of STRNAME", record_name(name->type)));
         }
         if (auto a = ascii(*name); !a) return a;
-        s.name = std::string(name->ascii());
-        interned_.clear();
-        keys_.clear();
+        const std::string_view structure_name = name->ascii();
+        sink_.begin_structure(structure_name, times_value);
         for (;;) {
             auto r = next();
             if (!r) return Unexpected(r.error());
-            if (r->type == static_cast<uint8_t>(RecordType::EndStr)) return {};
+            if (r->type == static_cast<uint8_t>(RecordType::EndStr)) {
+                sink_.end_structure();
+                return {};
+            }
             if (is_element_start(r->type)) {
-                if (auto e = element(*r, s); !e) return e;
+                if (auto e = element(*r); !e) return e;
                 continue;
             }
             if (skippable_outside_elements(*r)) continue;
-            return fail_at(*r, fmt::format("unexpected {} in structure {}", record_name(r->type), s.name));
+            return fail_at(*r, fmt::format("unexpected {} in structure {}", record_name(r->type), structure_name));
         }
     }
 
-    uint32_t intern(GdsStructure& s, std::string_view text) {
-        auto it = interned_.find(text);
-        if (it != interned_.end()) return it->second;
-        const auto index = static_cast<uint32_t>(s.strings.size());
-        s.strings.emplace_back(text);
-        // The key views the string owned by the pool; the pool's strings
-        // may move when it grows, so keep the key in our own storage.
-        keys_.push_back(std::make_unique<std::string>(text));
-        interned_.emplace(*keys_.back(), index);
-        return index;
-    }
-
-    std::expected<void, CodecError> element(const RecordView& start, GdsStructure& s) {
+    std::expected<void, CodecError> element(const RecordView& start) {
         GdsElement e;
         e.kind = static_cast<GdsElementKind>([&] {
             switch (static_cast<RecordType>(start.type)) {
@@ -239,8 +230,10 @@ private:
         }());
         const uint8_t kind_record = start.type;
         bool have_layer = false, have_type = false, have_xy = false, have_colrow = false;
-        e.first_point = static_cast<uint32_t>(s.points.size());
-        e.first_property = static_cast<uint32_t>(s.properties.size());
+        // Scratch buffers, reused from element to element.
+        points_.clear();
+        properties_.clear();
+        string_ = {};
         bool last_was_xy = false;
         for (;;) {
             auto r = next();
@@ -253,7 +246,7 @@ private:
             std::expected<void, CodecError> ok;
             switch (static_cast<RecordType>(r->type)) {
                 case RecordType::EndEl:
-                    return finish(start, e, s, have_layer, have_type, have_xy, have_colrow);
+                    return finish(start, e, have_layer, have_type, have_xy, have_colrow);
                 case RecordType::Layer:
                     if (!(ok = int16s(*r, 1))) return ok;
                     e.layer = r->u16(0);
@@ -316,7 +309,8 @@ private:
                 case RecordType::Sname:
                 case RecordType::String:
                     if (!(ok = ascii(*r))) return ok;
-                    e.string = intern(s, r->ascii());
+                    string_ = r->ascii();
+                    e.string = 0;
                     break;
                 case RecordType::Xy: {
                     if (!(ok = int32s(*r, 0))) return ok;
@@ -328,7 +322,7 @@ private:
                     // checked against the buffer; push_back keeps the pool's
                     // geometric growth (an exact reserve here would copy the
                     // whole pool for every element).
-                    for (std::size_t i = 0; i < n; ++i) s.points.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
+                    for (std::size_t i = 0; i < n; ++i) points_.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
                     have_xy = true;
                     break;
                 }
@@ -342,7 +336,7 @@ private:
                                                        record_name(v->type)));
                     }
                     if (!(ok = ascii(*v))) return ok;
-                    s.properties.push_back(GdsProperty{attribute, std::string(v->ascii())});
+                    properties_.push_back(GdsProperty{attribute, std::string(v->ascii())});
                     break;
                 }
                 case RecordType::TextNode:
@@ -361,11 +355,13 @@ private:
         }
     }
 
-    static std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, GdsStructure& s,
-                                                  bool have_layer, bool have_type, bool have_xy, bool have_colrow) {
+    std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, bool have_layer, bool have_type,
+                                           bool have_xy, bool have_colrow) {
         const std::string_view kind_name = record_info(start.type)->name;
-        e.point_count = static_cast<uint32_t>(s.points.size() - e.first_point);
-        e.property_count = static_cast<uint32_t>(s.properties.size() - e.first_property);
+        e.first_point = 0;
+        e.point_count = static_cast<uint32_t>(points_.size());
+        e.first_property = 0;
+        e.property_count = static_cast<uint32_t>(properties_.size());
         auto missing = [&](std::string_view what) {
             return fail_at(start, fmt::format("{} element without {}", kind_name, what));
         };
@@ -411,21 +407,96 @@ private:
                 if (!(ok = count_is(5))) return ok;
                 break;
         }
-        s.elements.push_back(e);
+        sink_.element(e, points_, properties_, string_);
         return {};
     }
 
     RecordCursor cursor_;
+    DecodeSink& sink_;
+    std::vector<geo::Vertex> points_;
+    std::vector<GdsProperty> properties_;
+    std::string_view string_;  // views the input buffer
+};
+
+// Builds the library value: every element's points, properties and strings
+// go into its structure's pools.
+class LibraryBuilder : public DecodeSink {
+public:
+    explicit LibraryBuilder(GdsLibrary& lib) : lib_(lib) {}
+
+    void header(const GdsLibrary& header) override {
+        lib_.version = header.version;
+        lib_.name = header.name;
+        lib_.times = header.times;
+        lib_.user_units_per_dbu = header.user_units_per_dbu;
+        lib_.meters_per_dbu = header.meters_per_dbu;
+    }
+    void begin_structure(std::string_view name, const GdsTimes& times) override {
+        GdsStructure& s = lib_.structures.emplace_back();
+        s.name = std::string(name);
+        s.times = times;
+        interned_.clear();
+    }
+    void element(const GdsElement& element, std::span<const geo::Vertex> points,
+                 std::span<const GdsProperty> properties, std::string_view string) override {
+        GdsStructure& s = lib_.structures.back();
+        GdsElement e = element;
+        e.first_point = static_cast<uint32_t>(s.points.size());
+        s.points.insert(s.points.end(), points.begin(), points.end());
+        e.first_property = static_cast<uint32_t>(s.properties.size());
+        s.properties.insert(s.properties.end(), properties.begin(), properties.end());
+        if (e.string != kNoString) e.string = intern(s, string);
+        s.elements.push_back(e);
+    }
+    void end_structure() override {}
+
+private:
+    uint32_t intern(GdsStructure& s, std::string_view text) {
+        auto it = interned_.find(text);
+        if (it != interned_.end()) return it->second;
+        const auto index = static_cast<uint32_t>(s.strings.size());
+        s.strings.emplace_back(text);
+        interned_.emplace(std::string(text), index);
+        return index;
+    }
+
+    GdsLibrary& lib_;
     // SNAME interning for the current structure: a hierarchy of a million
     // references to a few cells keeps a few strings.
-    std::unordered_map<std::string_view, uint32_t> interned_;
-    std::vector<std::unique_ptr<std::string>> keys_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> interned_;
 };
 
 }  // namespace
 
+std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink) {
+    return Decoder(bytes, sink).run();
+}
+
 std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes) {
-    return Decoder(bytes).run();
+    GdsLibrary lib;
+    LibraryBuilder builder(lib);
+    if (auto ok = decode_stream(bytes, builder); !ok) return Unexpected(ok.error());
+    return lib;
+}
+
+std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes) {
+    std::vector<std::string_view> names;
+    RecordCursor cursor(bytes);
+    bool after_bgnstr = false;
+    for (;;) {
+        auto r = cursor.next();
+        if (!r || !r->has_value()) break;
+        const RecordView& rec = **r;
+        if (record_info(rec.type) == nullptr) continue;
+        if (rec.type == static_cast<uint8_t>(RecordType::EndLib)) break;
+        if (after_bgnstr && rec.type == static_cast<uint8_t>(RecordType::StrName)) names.push_back(rec.ascii());
+        after_bgnstr = rec.type == static_cast<uint8_t>(RecordType::BgnStr);
+    }
+    return names;
 }
 
 std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path) {

@@ -16,6 +16,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/gds/codec_error.hpp"
@@ -24,6 +25,32 @@
 namespace qel::io::gds {
 
 std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes);
+
+// Receives the decoded stream piece by piece, so that a reader can build its
+// own data without the intermediate library value. The element passed has
+// first_point = first_property = 0 and point_count / property_count giving
+// the sizes of the spans; its string field is kNoString when it has no SNAME
+// or STRING, and `string` is that text otherwise. The spans and views are
+// valid during the call only (the string views the input buffer).
+class DecodeSink {
+public:
+    virtual ~DecodeSink() = default;
+    // Once, before the first structure: a library without structures.
+    virtual void header(const GdsLibrary& header) = 0;
+    virtual void begin_structure(std::string_view name, const GdsTimes& times) = 0;
+    virtual void element(const GdsElement& element, std::span<const geo::Vertex> points,
+                         std::span<const GdsProperty> properties, std::string_view string) = 0;
+    virtual void end_structure() = 0;
+};
+
+// Decodes into the sink. On failure the sink may have seen part of the
+// stream; the caller discards what it built.
+std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink);
+
+// The STRNAME of every structure in file order, found by walking the record
+// headers only (no validation: decode_stream judges the stream). The views
+// point into bytes.
+std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes);
 
 // The whole content of a file, or the reason it cannot be read.
 std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path);
