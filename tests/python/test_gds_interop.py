@@ -330,6 +330,9 @@ def test_read_errors_are_oserrors(tmp_path):
         qz.read_gds_file(str(bad))
     with pytest.raises(TypeError):
         qz.read_gds_file(3)
+    with pytest.raises(TypeError):
+        qz.write_gds_file(qz.Library("L"), str(tmp_path / "x.gds"))  # a Design is required
+    assert not (tmp_path / "x.gds").exists()
 
 
 def test_conversion_error_creates_no_file(tmp_path):

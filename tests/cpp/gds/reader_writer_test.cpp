@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "gds/stream_builder.hpp"
@@ -252,6 +253,38 @@ TEST(GdsReader, ReadFileErrors) {
     ASSERT_FALSE(truncated.has_value());
     EXPECT_EQ(truncated.error().message().rfind("GDS read failed: Failed to load GDS file: truncated", 0), 0u)
         << truncated.error().message();
+}
+
+TEST(GdsReader, CorruptedFilesReadLikeTheirDecoding) {
+    // Flipped bytes in a stream with hierarchy: reading the file (which
+    // decodes straight into cells) fails exactly when decoding fails, and
+    // otherwise builds what convert_library builds from the decoded value.
+    const Bytes bytes = stream(cat({
+        structure("LEAF", cat({boundary(1, 0, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}),
+                               cat({none(RecordType::Box), i16(RecordType::Layer, {2}), i16(RecordType::BoxType, {0}),
+                                    i32(RecordType::Xy, {0, 0, 5, 0, 5, 5, 0, 5, 0, 0}), none(RecordType::EndEl)})})),
+        structure("TOP", cat({sref("LEAF", 1, 2, i16(RecordType::Strans, {0x8000}, 1)), sref("TOP", 0, 0),
+                              sref("LEAF", 3, 4)})),
+    }));
+    std::mt19937 rng(5);
+    const std::string path = temp_path("corrupt.gds");
+    int decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        Bytes b = bytes;
+        const int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+        ASSERT_TRUE(write_file_bytes(path, b).has_value());
+        auto via_file = GdsReader::read_file(path);
+        auto gds = decode_stream(b);
+        ASSERT_EQ(via_file.has_value(), gds.has_value()) << "round " << round;
+        if (!gds) continue;
+        ++decoded;
+        auto via_value = GdsReader::convert_library(*gds);
+        ASSERT_TRUE(via_value.has_value());
+        expect_same_libraries(via_file->library, via_value->library);
+        EXPECT_EQ(via_file->scale, via_value->scale);
+    }
+    EXPECT_GT(decoded, 0);
 }
 
 project::Design make_design(library::Library lib, uint32_t dbu_per_um = 1000) {
