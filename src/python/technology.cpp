@@ -186,21 +186,10 @@ PyTypeObject* make_electrical_parameter_class() {
         .build();
 }
 
-namespace {
-// OSError with the whole text: a message that quotes a path may hold a NUL
-// byte, which a C-string setter would cut short.
-[[noreturn]] void raise_os_error(const std::string& text) {
-    bind::Ref message = bind::Ref::checked(
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-    PyErr_SetObject(PyExc_OSError, message.get());
-    throw bind::PythonError{};
-}
-}  // namespace
-
 PyMethodDef load_tech_file_function() {
     return bind::function<[](std::string path) {
         auto tech = io::techfile::load_tech_file(std::filesystem::path(path));
-        if (!tech) raise_os_error(tech.error().message());
+        if (!tech) bind::raise(PyExc_OSError, tech.error().message());
         return std::move(*tech);
     }>("load_tech_file", "path",
        "Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object.");
