@@ -57,10 +57,30 @@ public:
     std::size_t offset() const { return pos_; }
 
     // The next record, or nullopt when the buffer is exhausted. Fails on a
-    // truncated header or body and on lengths below 4 or odd.
-    std::expected<std::optional<RecordView>, CodecError> next();
+    // truncated header or body and on lengths below 4 or odd. Inline: it
+    // runs once per record; the error texts are built out of line.
+    std::expected<std::optional<RecordView>, CodecError> next() {
+        if (pos_ >= bytes_.size()) return std::optional<RecordView>{};
+        const std::size_t left = bytes_.size() - pos_;
+        if (left >= kRecordHeaderSize) {
+            const std::size_t length = (std::size_t{bytes_[pos_]} << 8) | bytes_[pos_ + 1];
+            if (length >= kRecordHeaderSize && length % 2 == 0 && length <= left) {
+                RecordView r;
+                r.type = bytes_[pos_ + 2];
+                r.data_type = bytes_[pos_ + 3];
+                r.data = bytes_.subspan(pos_ + kRecordHeaderSize, length - kRecordHeaderSize);
+                r.offset = pos_;
+                pos_ += length;
+                return std::optional<RecordView>{r};
+            }
+        }
+        return std::unexpected(framing_error());
+    }
 
 private:
+    // Why the record at pos_ cannot be framed.
+    CodecError framing_error() const;
+
     std::span<const uint8_t> bytes_;
     std::size_t pos_ = 0;
 };
