@@ -124,6 +124,15 @@ TEST(ShapeMemory, TransformAndOffsetLeaveSharedOriginalUnchanged) {
             EXPECT_EQ(piece_vertices(*s->polygon()), pieces);
         }
     }
+    // The identity placement shares rather than copies.
+    const Shape same = shared.transform({});
+    EXPECT_EQ(same.polygon()->vertices().data(), original.polygon()->vertices().data());
+    const Shape same_path = Shape(Path({{0, 0}, {9, 0}}, 2, EndStyle::Butt)).transform({});
+    EXPECT_EQ(same_path.path()->vertices(), (std::vector<Vertex>{{0, 0}, {9, 0}}));
+    // A rectangle with swapped corners is still made proper by it.
+    const Shape proper = Shape(Rectangle({10, 10}, {0, 0})).transform({});
+    EXPECT_EQ(proper.rectangle()->lower_left, (Vertex{0, 0}));
+    EXPECT_EQ(proper.rectangle()->upper_right, (Vertex{10, 10}));
 }
 
 TEST(ShapeMemory, PieceOutlivesItsPolygon) {
