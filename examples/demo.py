@@ -1,9 +1,15 @@
 """qel_zun showcase: run with `make demo`.
 
-Builds shapes with the geometry classes, grows and shrinks them, and shows
-the eight instance orientations.
+Builds shapes, grows and shrinks them, builds a technology by hand and
+loads one from a technology file, then builds a small cell hierarchy with
+instances in all eight orientations.
 """
-from qel_zun import EndStyle, Orientation, Shape, Vertex
+import os
+
+from qel_zun import (Cell, DrcRule, EndStyle, FillStyle, Instance, LayerId, LayerStyle, Library, Orientation,
+                     Shape, Technology, Vertex, load_tech_file)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 ORIENTATIONS = [Orientation.R0, Orientation.R90, Orientation.R180, Orientation.R270,
                 Orientation.MX, Orientation.MX90, Orientation.MX180, Orientation.MX270]
@@ -44,9 +50,50 @@ def main():
             grown = shapes[name].offset(amount)
             print(f"{name:>13} {amount:+d}: " + ("; ".join(describe(s) for s in grown) or "(nothing left)"))
 
-    section("Orientations")
-    for o in ORIENTATIONS:
-        print(f"{str(o):>18} = {int(o)}")
+    section("A technology built by hand")
+    tech = Technology()
+    m1, m2, via = LayerId(31, 0), LayerId(32, 0), LayerId(50, 0)
+    tech.add_layer_def(m1, "M1", LayerStyle(40, 90, 220, True, FillStyle.Solid, "M1"))
+    tech.add_layer_def(m2, "M2", LayerStyle(220, 60, 60, True, FillStyle.Diagonal, "M2"))
+    tech.add_layer_def(via, "V1", LayerStyle(240, 240, 240, True, FillStyle.NoFill, "V1"))
+    tech.add_rule(DrcRule.min_width("M1.W.1", m1, 120))
+    tech.add_rule(DrcRule.min_spacing_intra("M1.S.1", m1, 140))
+    tech.add_rule(DrcRule.min_spacing_inter("M1.M2.S", m1, m2, 0))
+    tech.add_rule(DrcRule.min_enclosure("M1.EN.V1", m1, via, 40))
+    print(tech.summary())
+    print(tech.report(color=False))
+    print(f"min width of M1: {tech.min_width(m1)} DBU, M1 encloses V1 by {tech.min_enclosure(m1, via)} DBU")
+
+    section("A technology loaded from examples/tech/demo.tf")
+    loaded = load_tech_file(os.path.join(HERE, "tech", "demo.tf"))
+    print(loaded.summary())
+    for layer in loaded.layers[:4]:
+        print(f"  {layer}")
+    print(f"  ... and {len(loaded.active_rules)} active rules, first: {loaded.active_rules[0]}")
+
+    section("A hierarchy: one via cell placed in all eight orientations")
+    lib = Library.with_technology("demo", loaded)
+    via_cell = Cell("via_stack", loaded)
+    via_cell.add_shape("METAL1", Shape.rect(0, 0, 200, 120), check=False)
+    via_cell.add_shape("METAL2", Shape.rect(0, 0, 120, 200), check=False)
+    via_cell.add_shape("VIA1", Shape.polygon([Vertex(40, 40), Vertex(80, 40), Vertex(80, 80), Vertex(40, 80)]),
+                       check=False)
+    via_id = lib.add_cell(via_cell)
+    top = Cell("top", loaded)
+    for k, o in enumerate(ORIENTATIONS):
+        top.add_instance(Instance(f"via_{str(o).split('.')[1]}", via_id, 1000 * k, 0, o), lib)
+    top.add_shape("METAL1", Shape.path([Vertex(0, -300), Vertex(7200, -300)], 120, EndStyle.Butt), check=False)
+    lib.add_cell(top)
+    for name in ("via_stack", "top"):
+        cell = lib.get_cell_by_name(name)
+        layers = sorted((l.layer, l.datatype) for l in cell.get_layers())
+        print(f"cell {name}:")
+        for layer, datatype in layers:
+            shapes = cell.get_shapes_on_layer(LayerId(layer, datatype))
+            print(f"  layer {layer}/{datatype} ({loaded.layer_abbrev(LayerId(layer, datatype))}): "
+                  + "; ".join(describe(s) for s in shapes))
+    for k, o in enumerate(ORIENTATIONS):
+        print(f"  instance via_{str(o).split('.')[1]:<6} at ({1000 * k}, 0), {o}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,8 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
-from typing import Optional, Sequence, final
+from typing import Any, Iterator, Optional, Sequence, final
+
+def load_tech_file(path: str) -> Technology:
+    """Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object."""
 
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
@@ -68,6 +71,133 @@ class EndStyle:
     __hash__: None  # type: ignore[assignment]
 
 @final
+class FillStyle:
+    """How the inside of a layer's shapes is painted: Solid 0, NoFill 1, Diagonal 2, DiagonalBack 3, Horizontal 4, Vertical 5."""
+    Solid: FillStyle
+    NoFill: FillStyle
+    Diagonal: FillStyle
+    DiagonalBack: FillStyle
+    Horizontal: FillStyle
+    Vertical: FillStyle
+    def __int__(self) -> int:
+        """The ordinal."""
+    def __eq__(self, other: object) -> bool:
+        """Equal to the same member or to its ordinal."""
+    def __ne__(self, other: object) -> bool:
+        """Negation of ==."""
+    __hash__: None  # type: ignore[assignment]
+
+@final
+class LayerStyle:
+    """How a layer is drawn: opaque colour (r, g, b each 0..255), visibility, fill and a style name. Write-only."""
+    def __init__(self, r: int, g: int, b: int, visible: bool, fill: FillStyle, name: str) -> None: ...
+
+@final
+class Technology:
+    """One fabrication process: name, DBU scale, grid, layers and switchable design rules."""
+    def __init__(self) -> None: ...
+    @property
+    def name(self) -> str:
+        """The technology's name ("" when built by hand)."""
+    @property
+    def dbu_per_um(self) -> int:
+        """Database units per micrometre (0..4294967295); settable, not deletable."""
+    @dbu_per_um.setter
+    def dbu_per_um(self, value: int) -> None: ...
+    @property
+    def drc_grid_dbu(self) -> int:
+        """The manufacturing grid in DBU."""
+    @property
+    def layers(self) -> list[LayerDef]:
+        """All registered layers as `LayerDef` objects."""
+    @property
+    def via_layers(self) -> list[ViaLayer]:
+        """One entry per via layer."""
+    @property
+    def electrical_parameters(self) -> list[ElectricalParameter]:
+        """Every electrical parameter of every layer."""
+    @property
+    def active_rules(self) -> RuleList:
+        """The enabled rules in rule order."""
+    def add_layer_def(self, layer_id: LayerId, name: str, style: LayerStyle) -> None:
+        """Define or redefine a layer."""
+    def min_width(self, layer: LayerId) -> Optional[int]:
+        """Largest `MinWidth` rule (DBU) on `layer`, or `None` if the tech has none."""
+    def min_spacing(self, a: LayerId, b: LayerId) -> Optional[int]:
+        """Largest `MinSpacing` rule (DBU) that applies to the pair `(a, b)`."""
+    def min_enclosure(self, outer: LayerId, inner: LayerId) -> Optional[int]:
+        """Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`."""
+    def layer_abbrev(self, layer_id: LayerId) -> Optional[str]:
+        """The layer's abbreviation, or None when undefined or without one."""
+    def all_rules(self) -> list[tuple[DrcRule, bool]]:
+        """Every rule in rule order with its enabled flag."""
+    def add_rule(self, rule: DrcRule) -> None:
+        """Add a DRC rule to this technology (ValueError on a duplicate name)."""
+    def enable_rule(self, name: str) -> None:
+        """Switch the named rule on (ValueError when unknown)."""
+    def disable_rule(self, name: str) -> None:
+        """Switch the named rule off (ValueError when unknown)."""
+    def report(self, color: bool = True) -> str:
+        """Full detailed report — all sections, aligned tables, optional ANSI colour."""
+    def summary(self) -> str:
+        """Compact one-page summary: counts per section with property hints."""
+
+@final
+class Library:
+    """A library of cells with an optional technology."""
+    def __init__(self, name: str) -> None: ...
+    @staticmethod
+    def with_technology(name: str, tech: Technology) -> Library:
+        """Create a new Library with an associated technology (a copy of `tech`)."""
+    def create_cell(self, name: str) -> CellId:
+        """Create a new empty cell and register it in the library. Returns the cell's ID."""
+    def add_cell(self, cell: Cell) -> CellId:
+        """Store a copy of the cell (under its own identifier if it carries one) and return its identifier."""
+    def get_id_by_name(self, name: str) -> Optional[CellId]:
+        """The identifier the name resolves to, or None."""
+    def get_cell_by_name(self, name: str) -> Optional[Cell]:
+        """Return a copy of the cell named `name` (with the library's technology bound), or `None`."""
+    def set_technology(self, tech: Technology) -> None:
+        """Attach (or replace) the technology associated with this library."""
+    def layer_id_by_name(self, name: str) -> Optional[LayerId]:
+        """Look up the `LayerId` for a layer by its human-readable name."""
+    def copy_cell_from(self, other: Library, cell_id: CellId) -> CellId:
+        """Copy a cell and its hierarchy from `other` (cells matched by name); returns its identifier here."""
+
+@final
+class Cell:
+    """A cell: shapes by layer and instances, with an optional attached Technology."""
+    def __init__(self, name: str, tech: Optional[Technology] = None) -> None: ...
+    @property
+    def has_tech(self) -> bool:
+        """A technology is attached."""
+    @property
+    def auto_check(self) -> bool:
+        """Toggles automatic DRC checking for `add_shape`."""
+    @auto_check.setter
+    def auto_check(self, on: bool) -> None: ...
+    def add_shape(self, layer_id: LayerId | str, shape: Shape, check: Optional[bool] = None) -> None:
+        """Adds a shape; `layer_id` is a LayerId or a layer name of the attached technology."""
+    def attach_tech(self, tech: Technology) -> None:
+        """Bind a (copy of a) Technology to the cell."""
+    def detach_tech(self) -> None:
+        """Remove the bound technology."""
+    def min_width(self, layer: LayerId) -> Optional[int]:
+        """Largest `MinWidth` rule (DBU) for `layer`, pulled from the attached technology."""
+    def min_spacing(self, a: LayerId, b: LayerId) -> Optional[int]:
+        """Largest `MinSpacing` rule (DBU) for the layer pair `(a, b)`."""
+    def min_enclosure(self, outer: LayerId, inner: LayerId) -> Optional[int]:
+        """Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`."""
+    def ensure_layer(self, layer_id: LayerId) -> None:
+        """Ensures a layer with `layer_id` exists in the cell (empty if new)."""
+    def get_layers(self) -> list[LayerId]:
+        """One LayerId per layer entry (order unspecified)."""
+    def get_shapes_on_layer(self, layer_id: LayerId) -> list[Shape]:
+        """Copies of the layer's shapes in insertion order; [] for a missing layer."""
+    def add_instance(self, instance: Instance, library: Library | Any) -> None:
+        """Add an instance to the cell; `library` is a Library or an object whose `_inner` is one."""
+
+@final
 class Rectangle:
     """An axis-aligned rectangle; corners stored as given (no constructor)."""
     @property
@@ -131,3 +261,111 @@ class Shape:
     def offset(self, amount: int) -> list[Shape]:
         """Offset outward (positive) or inward (negative) by `amount` DBU; rectangles stay rectangles,
         polygons are rounded outward, paths give []."""
+
+@final
+class Instance:
+    """A placement of a cell: name, cell identifier, offset and orientation."""
+    def __init__(self, name: str, cell_id: CellId, x: int, y: int, orientation: Orientation) -> None: ...
+    @property
+    def name(self) -> str:
+        """The instance name."""
+    @property
+    def x(self) -> int:
+        """X component of the instance's translation offset (DBU)."""
+    @property
+    def y(self) -> int:
+        """Y component of the instance's translation offset (DBU)."""
+
+@final
+class Design:
+    """A library paired with the technology it is built for."""
+    def __init__(self, tech: Technology, lib: Library) -> None: ...
+
+@final
+class LayerDef:
+    """A read-only snapshot of one technology layer (no constructor)."""
+    @property
+    def name(self) -> str:
+        """The layer name."""
+    @property
+    def layer(self) -> int:
+        """Layer number."""
+    @property
+    def datatype(self) -> int:
+        """Datatype number."""
+    @property
+    def abbrev(self) -> str:
+        """The abbreviation; empty when the layer has none."""
+
+@final
+class ViaLayer:
+    """A via: bottom, cut and top layer numbers (no constructor)."""
+    @property
+    def bottom(self) -> int:
+        """Bottom layer number."""
+    @property
+    def cut(self) -> int:
+        """Cut layer number."""
+    @property
+    def top(self) -> int:
+        """Top layer number."""
+
+@final
+class ElectricalParameter:
+    """One electrical parameter of a layer (no constructor)."""
+    @property
+    def kind(self) -> str:
+        """"SheetResistance" or "ContactResistance"."""
+    @property
+    def layer(self) -> int:
+        """Layer number."""
+    @property
+    def value(self) -> float:
+        """The value as given."""
+
+@final
+class DrcRule:
+    """A DRC rule from the technology file."""
+    @staticmethod
+    def min_width(name: str, layer: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a MinWidth rule for a single layer."""
+    @staticmethod
+    def min_spacing_intra(name: str, layer: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a same-layer MinSpacing rule."""
+    @staticmethod
+    def min_spacing_inter(name: str, layer: LayerId, other: LayerId, threshold_dbu: int) -> DrcRule:
+        """Build a cross-layer MinSpacing rule between two different layers."""
+    @staticmethod
+    def min_enclosure(name: str, outer: LayerId, inner: LayerId, amount_dbu: int) -> DrcRule:
+        """Build a MinEnclosure rule: `outer` must enclose `inner` by at least `amount_dbu` on every side."""
+    @property
+    def name(self) -> str:
+        """The rule name."""
+    @property
+    def kind_name(self) -> str:
+        """String tag of the rule kind, e.g. "MinWidth", "MinSpacing", "MinEnclosure"."""
+    @property
+    def threshold_dbu(self) -> Optional[int]:
+        """Threshold in DBU for length-based rules; None for area/grid/angle rules."""
+    @property
+    def area_threshold_dbu2(self) -> Optional[int]:
+        """Area threshold in DBU² (only set for MinArea rules)."""
+    @property
+    def primary_layer_id(self) -> tuple[int, int]:
+        """Primary layer ID that this rule applies to."""
+    @property
+    def other_layer_id(self) -> Optional[tuple[int, int]]:
+        """Secondary layer ID (only for inter-layer rules like MinEnclosure, MinSpacing between layers)."""
+    @property
+    def severity(self) -> str:
+        """"Error" or "Warning"."""
+
+@final
+class RuleList:
+    """Sequence of DRC rules with table output (no constructor)."""
+    def __len__(self) -> int:
+        """Number of rules."""
+    def __getitem__(self, idx: int) -> DrcRule:
+        """A copy of rule `idx` (negative counts from the end)."""
+    def __iter__(self) -> Iterator[DrcRule]:
+        """An iterator over a copy of the list."""

@@ -20,4 +20,23 @@ PyTypeObject* make_end_style_class();
 PyTypeObject* make_layer_id_class();
 PyTypeObject* make_cell_id_class();
 
+// technology.cpp
+PyTypeObject* make_fill_style_class();
+PyTypeObject* make_layer_style_class();
+PyTypeObject* make_technology_class();
+PyTypeObject* make_layer_def_class();
+PyTypeObject* make_via_layer_class();
+PyTypeObject* make_electrical_parameter_class();
+PyMethodDef load_tech_file_function();
+
+// rules.cpp
+PyTypeObject* make_drc_rule_class();
+PyTypeObject* make_rule_list_class();
+
+// layout.cpp
+PyTypeObject* make_instance_class();
+PyTypeObject* make_cell_class();
+PyTypeObject* make_library_class();
+PyTypeObject* make_design_class();
+
 }  // namespace qel::python

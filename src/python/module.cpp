@@ -39,6 +39,7 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        load_tech_file_function(),  // 6
     };
 }
 
@@ -48,14 +49,25 @@ constexpr ClassMaker kClasses[] = {
     make_cell_id_class,      // 3 CellId
     make_orientation_class,  // 4 Orientation
     make_end_style_class,    // 5 EndStyle
-    // 6 FillStyle, 7 LayerStyle, 8 Technology, 9 Library, 10 Cell
+    make_fill_style_class,   // 6 FillStyle
+    make_layer_style_class,  // 7 LayerStyle
+    make_technology_class,   // 8 Technology
+    make_library_class,      // 9 Library
+    make_cell_class,         // 10 Cell
     make_rectangle_class,  // 11 Rectangle
     make_polygon_class,    // 12 Polygon
     make_path_class,       // 13 Path
     make_shape_class,      // 14 Shape
-    // 15 Instance, 16 Gap, 17 Design, 18 SourceContext, 19 DrcViolation,
-    // 20 DrcReport, 21 DrcResult, 22 LayerDef, 23 ViaLayer,
-    // 24 ElectricalParameter, 25 DrcRule, 26 RuleList, 27 LegalizeConfig
+    make_instance_class,   // 15 Instance
+    // 16 Gap
+    make_design_class,  // 17 Design
+    // 18 SourceContext, 19 DrcViolation, 20 DrcReport, 21 DrcResult
+    make_layer_def_class,             // 22 LayerDef
+    make_via_layer_class,             // 23 ViaLayer
+    make_electrical_parameter_class,  // 24 ElectricalParameter
+    make_drc_rule_class,              // 25 DrcRule
+    make_rule_list_class,             // 26 RuleList
+    // 27 LegalizeConfig
 };
 
 PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -10,10 +10,13 @@ from qel_zun import _core
 
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
-REGISTERED = ["I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
-              "Rectangle", "Polygon", "Path", "Shape"]
-CLASSES = REGISTERED[1:]
-NO_CONSTRUCTOR = ["Orientation", "EndStyle", "Rectangle", "Path", "Shape"]
+REGISTERED = ["load_tech_file", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
+              "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
+              "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
+              "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
+CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
+NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
+                  "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 
 
 def public(names):
@@ -32,7 +35,39 @@ def sample(name):
         "Polygon": lambda: _core.Polygon([v(0, 0), v(1, 0), v(0, 1)]),
         "Path": lambda: _core.Shape.path([v(0, 0), v(5, 0)], 2, _core.EndStyle.Butt).get_path(),
         "Shape": lambda: _core.Shape.rect(0, 0, 1, 1),
+        "FillStyle": lambda: _core.FillStyle.Diagonal,
+        "LayerStyle": lambda: _core.LayerStyle(1, 2, 3, True, _core.FillStyle.Solid, "s"),
+        "Technology": lambda: _core.Technology(),
+        "LayerDef": lambda: _tech_with_layer().layers[0],
+        "ViaLayer": lambda: _via_layer(),
+        "ElectricalParameter": lambda: _electrical_parameter(),
+        "DrcRule": lambda: _core.DrcRule.min_width("w", _core.LayerId(1), 5),
+        "RuleList": lambda: _core.Technology().active_rules,
+        "Library": lambda: _core.Library("L"),
+        "Cell": lambda: _core.Cell("C"),
+        "Instance": lambda: _core.Instance("u", _core.CellId(0), 0, 0, _core.Orientation.R0),
+        "Design": lambda: _core.Design(_core.Technology(), _core.Library("L")),
     }[name]()
+
+
+def _tech_with_layer():
+    t = _core.Technology()
+    t.add_layer_def(_core.LayerId(1), "A", _core.LayerStyle(1, 2, 3, True, _core.FillStyle.Solid, "A"))
+    return t
+
+
+def _demo_tech():
+    # Only a technology file defines vias and electrical parameters.
+    from pathlib import Path
+    return _core.load_tech_file(str(Path(__file__).resolve().parents[2] / "examples/tech/demo.tf"))
+
+
+def _via_layer():
+    return _demo_tech().via_layers[0]
+
+
+def _electrical_parameter():
+    return _demo_tech().electrical_parameters[0]
 
 
 class TestRegistration:
@@ -101,7 +136,7 @@ class TestClassShape:
             object.__new__(type(obj))
 
     def test_default_identity_semantics(self, name):
-        if name in ("Orientation", "EndStyle"):
+        if name in ("Orientation", "EndStyle", "FillStyle"):
             pytest.skip("enumerations define equality")
         a, b = sample(name), sample(name)
         assert a == a and a != b
@@ -328,6 +363,8 @@ class TestStub:
                     for n in node.body if isinstance(n, (ast.FunctionDef, ast.AnnAssign))}
             elif isinstance(node, ast.AnnAssign):
                 top.append(node.target.id)
+            elif isinstance(node, ast.FunctionDef):
+                top.append(node.name)
         return top, members
 
     def test_module_names(self):

@@ -21,7 +21,12 @@ Ref Ref::checked(PyObject* p) {
 }
 
 void raise(PyObject* type, std::string_view message) {
-    PyErr_SetString(type, std::string(message).c_str());
+    // The whole text, NUL bytes included; bytes that are not UTF-8 (a file
+    // name, say) become U+FFFD instead of turning into a decoding error.
+    PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
+    if (!text) raise_current();
+    PyErr_SetObject(type, text);
+    Py_DECREF(text);
     throw PythonError{};
 }
 

@@ -1,0 +1,32 @@
+"""Runs every benchmark in bench/ one after another (`make bench`).
+
+Each benchmark times qel_zun and a peer (the plain reference algorithm,
+Clipper, gdstk or KLayout) on the same input in one run and prints the
+ratios. Pass --quick for reduced sizes.
+"""
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main() -> int:
+    quick = "--quick" in sys.argv[1:]
+    runs = [
+        ["sh", os.path.join(HERE, "boundary_bench.sh")] + (["--quick"] if quick else []),
+        [sys.executable, os.path.join(HERE, "bench_layout.py")]
+        + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
+    ]
+    gds = os.path.join(HERE, "bench_gds.py")
+    if os.path.exists(gds):
+        runs.append([sys.executable, gds] + (["--quick"] if quick else []))
+    failed = 0
+    for cmd in runs:
+        print(f"\n=== {' '.join(os.path.basename(c) if i < 2 else c for i, c in enumerate(cmd))}", flush=True)
+        failed += subprocess.call(cmd) != 0
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

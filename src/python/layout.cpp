@@ -1,0 +1,197 @@
+// Instance, Cell, Library and Design: the classes scripts build layouts
+// with. Every object owns its engine value; whatever goes into a container
+// is copied in and whatever comes out is a new object holding a copy.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "args.hpp"
+#include "bind/bind.hpp"
+#include "classes.hpp"
+#include "geo/orientation.hpp"
+#include "geo/shape.hpp"
+#include "geo/translate.hpp"
+#include "library/cell.hpp"
+#include "library/cell_id.hpp"
+#include "library/instance.hpp"
+#include "library/layer_id.hpp"
+#include "library/library.hpp"
+#include "project/design.hpp"
+#include "project/technology.hpp"
+#include "script_cell.hpp"
+#include "util/quoted.hpp"
+
+namespace qel::python {
+
+using geo::Orientation;
+using geo::Shape;
+using library::CellId;
+using library::Instance;
+using library::LayerId;
+using library::Library;
+using project::Design;
+using project::Technology;
+
+library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer) {
+    if (const LayerId* id = std::get_if<LayerId>(&layer)) return *id;
+    const std::string& name = std::get<std::string>(layer);
+    if (!cell.tech)
+        bind::raise(PyExc_ValueError,
+                    fmt::format("cannot resolve layer name {}: attach a Technology first via cell.attach_tech(tech) "
+                                "or Cell(name, tech=tech)",
+                                util::quoted(name)));
+    if (std::optional<LayerId> id = cell.tech->layer_id(name)) return *id;
+    bind::raise(PyExc_ValueError, fmt::format("layer {} not found in the attached Technology", util::quoted(name)));
+}
+
+namespace {
+
+// The rule lookups read the attached technology; without one they refuse.
+const Technology& attached_tech(const ScriptCell& c, const char* what) {
+    if (!c.tech) bind::raise(PyExc_ValueError, fmt::format("cell.{} requires an attached Technology", what));
+    return *c.tech;
+}
+
+std::vector<LayerId> layer_ids(const ScriptCell& c) {
+    std::vector<LayerId> out;
+    out.reserve(c.cell.layers.size());
+    for (const auto& [id, layer] : c.cell.layers) out.push_back(id);
+    return out;
+}
+
+std::vector<Shape> shapes_on_layer(const ScriptCell& c, LayerId layer_id) {
+    const library::Layer* layer = c.cell.get_layer(layer_id);
+    return layer ? layer->shapes : std::vector<Shape>{};
+}
+
+// A copy of the named cell, carrying the library's technology; scripts use
+// it to look, so the automatic check starts off.
+std::optional<ScriptCell> cell_by_name(const Library& lib, const std::string& name) {
+    const library::Cell* cell = lib.get_cell_by_name(name);
+    if (!cell) return std::nullopt;
+    return ScriptCell{*cell, lib.technology, false};
+}
+
+}  // namespace
+
+PyTypeObject* make_instance_class() {
+    return bind::Class<Instance>("Instance")
+        .constructor<[](std::string name, CellId cell_id, int32_t x, int32_t y, Orientation orientation) {
+            return Instance{std::move(name), cell_id, geo::Translate{x, y, orientation}};
+        }>("name, cell_id, x, y, orientation")
+        .getter<[](const Instance& i) { return i.name; }>("name", "The instance name.")
+        .getter<[](const Instance& i) { return i.translate.x; }>(
+            "x", "X component of the instance's translation offset (DBU).")
+        .getter<[](const Instance& i) { return i.translate.y; }>(
+            "y", "Y component of the instance's translation offset (DBU).")
+        .build();
+}
+
+PyTypeObject* make_cell_class() {
+    return bind::Class<ScriptCell>("Cell")
+        .constructor<[](std::string name, std::optional<Technology> tech) {
+            return ScriptCell{library::Cell(std::move(name)), std::move(tech), true};
+        }>("name, tech=None")
+        .getter<[](const ScriptCell& c) { return c.tech.has_value(); }>("has_tech")
+        .property<[](const ScriptCell& c) { return c.auto_check; }, [](ScriptCell& c, bool on) { c.auto_check = on; }>(
+            "auto_check", "on",
+            "Toggles automatic DRC checking for `add_shape`.\n"
+            "\n"
+            "Per-call override is still available via the `check` keyword argument.")
+        // The automatic check that `check` and `auto_check` control is added
+        // around this insertion by the checked-insertion layer; here the
+        // shape goes in as given. Compaction after each insertion costs about
+        // log n in the shapes already on the layer (geo/boundary.hpp).
+        .method<[](ScriptCell& c, LayerArg layer_id, Shape shape, std::optional<bool> check) {
+            (void)check;
+            const LayerId id = resolve_layer(c, layer_id);
+            c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
+            c.cell.compact_boundaries();
+        }>("add_shape", "layer_id, shape, check=None",
+           "Adds a shape. When a technology is attached and `check` is left unset (or explicitly `True`), runs "
+           "DRC before + after and emits a Python `UserWarning` for each violation the new shape introduces.\n"
+           "\n"
+           "Pass `check=False` for the bulk-load path (e.g. GDS import, where a single post-load run_drc is "
+           "cheaper than running per shape).")
+        .method<[](ScriptCell& c, Technology tech) { c.tech = std::move(tech); }>(
+            "attach_tech", "tech",
+            "Bind a Technology so subsequent `add_shape` calls run a DRC check and warn on any newly-introduced "
+            "violation.")
+        .method<[](ScriptCell& c) { c.tech.reset(); }>(
+            "detach_tech", "", "Remove the bound technology; future `add_shape` calls skip DRC checks.")
+        .method<[](const ScriptCell& c, LayerId layer) { return attached_tech(c, "min_width").min_width(layer); }>(
+            "min_width", "layer",
+            "Largest `MinWidth` rule (DBU) for `layer`, pulled from the attached technology. Errors if no tech is "
+            "attached. Shortcut for `tech.min_width(layer)` when you already have a cell in scope.")
+        .method<[](const ScriptCell& c, LayerId a, LayerId b) {
+            return attached_tech(c, "min_spacing").min_spacing(a, b);
+        }>("min_spacing", "a, b",
+           "Largest `MinSpacing` rule (DBU) for the layer pair `(a, b)`. Errors if no tech is attached.")
+        .method<[](const ScriptCell& c, LayerId outer, LayerId inner) {
+            return attached_tech(c, "min_enclosure").min_enclosure(outer, inner);
+        }>("min_enclosure", "outer, inner",
+           "Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`. Errors if no tech is attached.")
+        .method<[](ScriptCell& c, LayerId layer_id) { c.cell.ensure_layer(layer_id); }>(
+            "ensure_layer", "layer_id",
+            "Ensures a layer with `layer_id` exists in the cell (empty if new).\n"
+            "\n"
+            "Useful when you want a layer entry to exist before any shapes have been added to it — for example "
+            "before the interaction cache is populated for a layer that will receive shapes later.")
+        .method<&layer_ids>("get_layers")
+        .method<&shapes_on_layer>("get_shapes_on_layer", "layer_id")
+        .method<[](ScriptCell& c, Instance instance, bind::ReadInner<Library> library) {
+            c.cell.add_instance(std::move(instance), *library);
+        }>("add_instance", "instance, library",
+           "Add an instance to the cell.\n"
+           "\n"
+           "`library` accepts either a `Library` object or the package-level library wrapper that keeps a "
+           "`Library` in its `_inner` attribute.")
+        .build();
+}
+
+PyTypeObject* make_library_class() {
+    return bind::Class<Library>("Library")
+        .constructor<[](std::string name) { return Library(std::move(name)); }>("name")
+        .static_method<[](std::string name, Technology tech) {
+            return Library::with_technology(std::move(name), std::move(tech));
+        }>("with_technology", "name, tech",
+           "Create a new Library with an associated technology.\n"
+           "\n"
+           "The technology is used to validate shapes on every call to `add_shape_to_cell` and to maintain the "
+           "DRC interaction cache.")
+        .method<[](Library& lib, std::string name) { return lib.create_cell(std::move(name)); }>(
+            "create_cell", "name", "Create a new empty cell and register it in the library. Returns the cell's ID.")
+        .method<[](Library& lib, const ScriptCell& cell) { return lib.add_cell(cell.cell); }>("add_cell", "cell")
+        .method<[](const Library& lib, std::string name) { return lib.get_id_by_name(name); }>("get_id_by_name",
+                                                                                              "name")
+        .method<&cell_by_name>(
+            "get_cell_by_name", "name",
+            "Return a copy of the cell named `name` (with the library's technology bound), or `None`. Useful for "
+            "inspecting a cell's layers/shapes after loading or copying it.")
+        .method<[](Library& lib, Technology tech) { lib.set_technology(std::move(tech)); }>(
+            "set_technology", "tech", "Attach (or replace) the technology associated with this library.")
+        .method<[](const Library& lib, std::string name) { return lib.layer_id_by_name(name); }>(
+            "layer_id_by_name", "name",
+            "Look up the `LayerId` for a layer by its human-readable name.\n"
+            "\n"
+            "Returns `None` if no technology is attached or the name is not found.")
+        // Writer access to self, reader access to `other`: passing the
+        // receiver as `other` fails before anything is copied.
+        .method<[](Library& lib, const Library& other, CellId cell_id) { return lib.copy_cell_from(other, cell_id); }>(
+            "copy_cell_from", "other, cell_id")
+        .build();
+}
+
+PyTypeObject* make_design_class() {
+    return bind::Class<Design>("Design")
+        .constructor<[](Technology tech, Library lib) { return Design(std::move(tech), std::move(lib)); }>(
+            "tech, lib")
+        .build();
+}
+
+}  // namespace qel::python

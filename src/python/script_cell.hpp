@@ -1,0 +1,33 @@
+#pragma once
+// What the Python Cell class holds: the engine cell plus what only scripts
+// attach to it, namely an optional technology (the cell's own copy, read by
+// shape insertion, the rule lookups, layer-name resolution and placement)
+// and the automatic-check switch of add_shape. Neither extra is part of the
+// engine cell: a library stores only `cell`.
+#include <optional>
+
+#include "library/cell.hpp"
+#include "library/layer_id.hpp"
+#include "project/technology.hpp"
+
+#include "args.hpp"
+
+namespace qel::python {
+
+struct ScriptCell {
+    library::Cell cell;
+    std::optional<project::Technology> tech;
+    bool auto_check = true;
+};
+
+// A LayerArg as the cell understands it: a LayerId as given, a name looked
+// up in the attached technology (name first, then abbreviation). Raises
+// ValueError
+//   cannot resolve layer name "M1": attach a Technology first via
+//   cell.attach_tech(tech) or Cell(name, tech=tech)
+// without a technology (one line), and
+//   layer "M9" not found in the attached Technology
+// for a name the technology does not know.
+library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer);
+
+}  // namespace qel::python
