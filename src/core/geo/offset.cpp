@@ -50,7 +50,7 @@ std::optional<Polygon> to_enclosing_polygon(const PolygonF64& polygon) {
 }
 
 std::vector<PolygonF64> Polygon::offset(int32_t amount) const {
-    if (vertices_.size() < 3) return {};
+    if (vertices().size() < 3) return {};
     PolygonF64 copy = PolygonF64::from_polygon(*this);
     if (amount == 0) return {std::move(copy)};
     return offset_f64(copy, static_cast<double>(amount));

@@ -7,18 +7,26 @@
 
 namespace qel::geo {
 
-Path::Path(std::vector<Vertex> vertices, int32_t width, EndStyle end_style)
-    : vertices_(std::move(vertices)), width_(width), end_style_(end_style) {
-    aabb_ = AABB::from_vertices(vertices_);
-    if (vertices_.empty()) return;
-    const double f = end_style_ == EndStyle::Square ? 1.4142135623730951 : 1.0;
-    const int32_t pad = util::saturate_i32(std::ceil(static_cast<double>(width_) * 0.5 * f));
-    aabb_.min = {wrap_sub(aabb_.min.x, pad), wrap_sub(aabb_.min.y, pad)};
-    aabb_.max = {wrap_add(aabb_.max.x, pad), wrap_add(aabb_.max.y, pad)};
+// Constant-initialised, so it is usable from any static initialiser.
+constinit const Path::Data Path::kEmpty{};
+
+Path::Path(std::vector<Vertex> vertices, int32_t width, EndStyle end_style) {
+    auto d = std::make_shared<Data>();
+    d->aabb = AABB::from_vertices(vertices);
+    d->vertices = std::move(vertices);
+    d->width = width;
+    d->end_style = end_style;
+    if (!d->vertices.empty()) {
+        const double f = end_style == EndStyle::Square ? 1.4142135623730951 : 1.0;
+        const int32_t pad = util::saturate_i32(std::ceil(static_cast<double>(width) * 0.5 * f));
+        d->aabb.min = {wrap_sub(d->aabb.min.x, pad), wrap_sub(d->aabb.min.y, pad)};
+        d->aabb.max = {wrap_add(d->aabb.max.x, pad), wrap_add(d->aabb.max.y, pad)};
+    }
+    d_ = std::move(d);
 }
 
 PolygonF64 Path::create_segment_polygon(Vertex p0, Vertex p1) const {
-    const double h = static_cast<double>(width_) * 0.5;
+    const double h = static_cast<double>(width()) * 0.5;
     const Vector2 a = Vector2::from(p0), b = Vector2::from(p1);
     const Vector2 d = b - a;
     const double len = std::sqrt(std::fma(d.x, d.x, d.y * d.y));
@@ -29,7 +37,7 @@ PolygonF64 Path::create_segment_polygon(Vertex p0, Vertex p1) const {
     const Vector2 u = d * (1.0 / len);
     const Vector2 n = Vector2{-u.y, u.x} * h;
     const Vector2 e = u * h;
-    switch (end_style_) {
+    switch (end_style()) {
         case EndStyle::Butt:
             return PolygonF64({a + n, a - n, b - n, b + n}, PolygonKind::Unclassified);
         case EndStyle::Square: {
@@ -55,10 +63,11 @@ PolygonF64 Path::create_segment_polygon(Vertex p0, Vertex p1) const {
 }
 
 std::vector<PolygonF64> Path::segment_polygons() const {
+    const std::vector<Vertex>& v = vertices();
     std::vector<PolygonF64> out;
-    if (vertices_.size() < 2) return out;
-    out.reserve(vertices_.size() - 1);
-    for (size_t i = 0; i + 1 < vertices_.size(); ++i) out.push_back(create_segment_polygon(vertices_[i], vertices_[i + 1]));
+    if (v.size() < 2) return out;
+    out.reserve(v.size() - 1);
+    for (size_t i = 0; i + 1 < v.size(); ++i) out.push_back(create_segment_polygon(v[i], v[i + 1]));
     return out;
 }
 

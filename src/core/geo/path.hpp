@@ -10,7 +10,12 @@
 // largest gap, at a chord's middle, is h * (1 - cos(pi / (2 * 8))), under 2%
 // of the half width). Every operation that needs a path's polygon form
 // (DRC, placement, proximity) uses this approximation.
+//
+// Like Polygon, a path never changes after construction and is a 16-byte
+// handle to shared immutable data; copies share it. A default-constructed or
+// moved-from path has no data and reads as the empty Butt path of width 0.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,14 +30,14 @@ class Path {
 public:
     static constexpr int kRoundCapSegments = 8;
 
-    Path() : Path(std::vector<Vertex>{}, 0, EndStyle::Butt) {}
+    Path() = default;
     Path(std::vector<Vertex> vertices, int32_t width, EndStyle end_style);
 
-    const std::vector<Vertex>& vertices() const { return vertices_; }
-    int32_t width() const { return width_; }
-    EndStyle end_style() const { return end_style_; }
+    const std::vector<Vertex>& vertices() const { return data().vertices; }
+    int32_t width() const { return data().width; }
+    EndStyle end_style() const { return data().end_style; }
     // Centre-line box grown by ceil(width / 2 * f), f = sqrt(2) for Square.
-    const AABB& aabb() const { return aabb_; }
+    const AABB& aabb() const { return data().aabb; }
 
     // The polygon of the segment p0 -> p1 (see the header comment).
     PolygonF64 create_segment_polygon(Vertex p0, Vertex p1) const;
@@ -40,10 +45,20 @@ public:
     std::vector<PolygonF64> segment_polygons() const;
 
 private:
-    std::vector<Vertex> vertices_;
-    AABB aabb_;
-    int32_t width_ = 0;
-    EndStyle end_style_ = EndStyle::Butt;
+    // What a handle points at: 48 bytes, a single 64-byte allocation with
+    // the shared_ptr control block (std::make_shared), plus the vertex
+    // buffer.
+    struct Data {
+        std::vector<Vertex> vertices;
+        AABB aabb;
+        int32_t width = 0;
+        EndStyle end_style = EndStyle::Butt;
+    };
+
+    const Data& data() const { return d_ ? *d_ : kEmpty; }
+
+    static const Data kEmpty;
+    std::shared_ptr<const Data> d_;
 };
 
 }  // namespace qel::geo

@@ -5,6 +5,18 @@
 
 namespace qel::geo {
 
+// The data of every concave polygon (and of no other): it also holds the
+// handles of its pieces, which pieces() spans. The pieces' own data live in
+// one separate array shared by those handles, so a piece copied out of
+// pieces() stays valid on its own, and no handle refers back to the data
+// that holds it (which would be a reference cycle).
+struct Polygon::ConcaveData : Data {
+    std::vector<Polygon> pieces;
+};
+
+// Constant-initialised, so it is usable from any static initialiser.
+constinit const Polygon::Data Polygon::kEmpty{};
+
 bool is_convex_vertex_list(std::span<const Vertex> v) {
     const size_t n = v.size();
     if (n <= 3) return true;
@@ -22,22 +34,37 @@ bool is_convex_vertex_list(std::span<const Vertex> v) {
     return true;
 }
 
-Polygon::Polygon(std::vector<Vertex> vertices) : vertices_(std::move(vertices)) {
-    aabb_ = AABB::from_vertices(vertices_);
-    if (is_convex_vertex_list(vertices_)) {
-        kind_ = PolygonKind::Convex;
+Polygon::Polygon(std::vector<Vertex> vertices) {
+    const AABB box = AABB::from_vertices(vertices);
+    if (is_convex_vertex_list(vertices)) {
+        auto d = std::make_shared<Data>();
+        d->vertices = std::move(vertices);
+        d->aabb = box;
+        d_ = std::move(d);
         return;
     }
-    kind_ = PolygonKind::Concave;
-    auto pieces = std::make_shared<std::vector<Polygon>>();
-    for (const Triangle& t : triangulate_polygon(vertices_))
-        pieces->push_back(Polygon(std::vector<Vertex>(t.begin(), t.end())));
-    pieces_ = std::move(pieces);
+    const std::vector<Triangle> triangles = triangulate_polygon(vertices);
+    auto d = std::make_shared<ConcaveData>();
+    d->vertices = std::move(vertices);
+    d->aabb = box;
+    d->kind = PolygonKind::Concave;
+    if (!triangles.empty()) {
+        const std::shared_ptr<Data[]> store = std::make_shared<Data[]>(triangles.size());
+        d->pieces.reserve(triangles.size());
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            Data& piece = store[i];
+            piece.vertices.assign(triangles[i].begin(), triangles[i].end());
+            piece.aabb = AABB::from_vertices(piece.vertices);
+            piece.kind = PolygonKind::Convex;  // three vertices always are
+            d->pieces.push_back(Polygon(FromData{}, std::shared_ptr<const Data>(store, &piece)));
+        }
+    }
+    d_ = std::move(d);
 }
 
 std::span<const Polygon> Polygon::pieces() const {
-    if (!pieces_) return {};
-    return *pieces_;
+    if (kind() != PolygonKind::Concave) return {};
+    return static_cast<const ConcaveData&>(*d_).pieces;
 }
 
 Polygon Rectangle::to_polygon() const {

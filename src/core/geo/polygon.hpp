@@ -3,6 +3,13 @@
 // Construction classifies it: convex, or concave with the triangles of its
 // ear-clipping triangulation as pieces (the distance code measures a concave
 // polygon piece by piece).
+//
+// A polygon never changes after construction, so it is a 16-byte handle to
+// shared immutable data: copying one (into a keep-out boundary, a Python
+// object, a result list) shares the vertex buffer instead of duplicating it.
+// A default-constructed or moved-from polygon has no data and reads as the
+// empty polygon.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -15,15 +22,15 @@ namespace qel::geo {
 
 class Polygon {
 public:
-    Polygon() : Polygon(std::vector<Vertex>{}) {}
+    Polygon() = default;
     // Never fails: any number of vertices, no reordering or clean-up.
     explicit Polygon(std::vector<Vertex> vertices);
     explicit Polygon(std::span<const Vertex> vertices) : Polygon(std::vector<Vertex>(vertices.begin(), vertices.end())) {}
 
-    const std::vector<Vertex>& vertices() const { return vertices_; }
-    const AABB& aabb() const { return aabb_; }
-    PolygonKind kind() const { return kind_; }
-    bool is_convex() const { return kind_ == PolygonKind::Convex; }
+    const std::vector<Vertex>& vertices() const { return data().vertices; }
+    const AABB& aabb() const { return data().aabb; }
+    PolygonKind kind() const { return data().kind; }
+    bool is_convex() const { return kind() == PolygonKind::Convex; }
 
     // The triangles of a concave polygon (each a convex 3-vertex polygon), in
     // triangulation order; empty for a convex one.
@@ -34,11 +41,26 @@ public:
     std::vector<PolygonF64> offset(int32_t amount) const;
 
 private:
-    std::vector<Vertex> vertices_;
-    // Pieces never change after construction, so copies share them.
-    std::shared_ptr<const std::vector<Polygon>> pieces_;
-    AABB aabb_;
-    PolygonKind kind_ = PolygonKind::Convex;
+    // What a handle points at: 48 bytes, a single 64-byte allocation with
+    // the shared_ptr control block (std::make_shared), plus the vertex
+    // buffer.
+    // The data of a concave polygon is a larger type that also holds the
+    // pieces (see polygon.cpp); kind tells which.
+    struct Data {
+        std::vector<Vertex> vertices;
+        AABB aabb;
+        PolygonKind kind = PolygonKind::Convex;
+    };
+    struct ConcaveData;
+
+    // Tagged so that it never competes with the public constructors in
+    // overload resolution (brace-initialised vertex lists).
+    struct FromData {};
+    Polygon(FromData, std::shared_ptr<const Data> data) : d_(std::move(data)) {}
+    const Data& data() const { return d_ ? *d_ : kEmpty; }
+
+    static const Data kEmpty;
+    std::shared_ptr<const Data> d_;
 };
 
 // The convexity test of Polygon construction: true when no two non-zero

@@ -1,7 +1,7 @@
 #pragma once
 // The answer of every distance query between two shapes or regions.
 //
-// Axis travel. Each Separated result carries, besides the spec'd signed
+// Axis travel. Each Separated result carries, besides the documented signed
 // pair of axis distances, the travel to first contact in each of the four
 // axis directions (+x, -x, +y, -y; +inf when nothing is ever met). A single
 // convex pair can only be met on one side of each axis, so one of each pair

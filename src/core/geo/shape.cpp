@@ -25,6 +25,9 @@ Shape Shape::transform(const Translate& t) const {
         const Vertex a = t.apply(r->aabb().min), b = t.apply(r->aabb().max);
         return Rectangle({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
     }
+    // Polygons and paths are immutable, so the identity placement (common:
+    // a child placed at the origin) shares the data instead of copying it.
+    if (t == Translate{}) return *this;
     const auto map_all = [&](const std::vector<Vertex>& in) {
         std::vector<Vertex> out;
         out.reserve(in.size());

@@ -1,5 +1,10 @@
 #pragma once
 // The value stored on a layer: a rectangle, a polygon or a path.
+//
+// 24 bytes: a rectangle is held inline (16 bytes, no allocation); a polygon
+// or path is a 16-byte handle to shared immutable data, so copying a shape
+// (a layer keeps each one in its list and in its keep-out boundary) never
+// duplicates vertices.
 #include <variant>
 #include <vector>
 
