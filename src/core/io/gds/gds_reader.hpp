@@ -9,6 +9,13 @@
 // elements, properties, element flags and magnification are dropped, as are
 // references to structures the file does not define.
 //
+// Every structure is created first, in file order (the first gets Id(0)),
+// and each is stored under its own identifier, even when several share a
+// name: the name then resolves to the last of them, and so do references
+// to it, wherever they stand in the file. Reference cycles are kept as they
+// are (an instance only places its child's keep-out boundary as it is at
+// that moment, so nothing recurses).
+//
 // The scale returned beside the library counts database units per
 // micrometre (1000 for a 1 nm database unit), computed from the size of a
 // database unit in metres; it is what GdsWriter takes as dbu_per_um, so
