@@ -70,7 +70,8 @@ Boundary::Boundary(const Boundary& other)
     : shapes_(other.shapes_),
       aabb_(other.aabb_),
       clean_(other.clean_),
-      index_(other.index_ ? std::make_unique<BoundaryIndex>(*other.index_) : nullptr) {}
+      index_(other.index_ ? std::make_unique<BoundaryIndex>(*other.index_) : nullptr),
+      pending_(other.pending_) {}
 
 Boundary& Boundary::operator=(const Boundary& other) {
     if (this != &other) *this = Boundary(other);
@@ -85,18 +86,22 @@ Boundary Boundary::from_shapes(std::vector<Shape> shapes) {
 }
 
 void Boundary::push(Shape shape) {
+    settle();  // a requested compaction covers the shapes present when it was asked for
     aabb_ = AABB::unite(aabb_, shape.aabb());
     shapes_.push_back(std::move(shape));
 }
 
 void Boundary::merge(const Boundary& other) {
-    shapes_.reserve(shapes_.size() + other.shapes_.size());
-    for (const Shape& s : other.shapes_) shapes_.push_back(s);
-    aabb_ = AABB::unite(aabb_, other.aabb_);
+    settle();
+    const std::vector<Shape>& theirs = other.shapes();
+    shapes_.reserve(shapes_.size() + theirs.size());
+    for (const Shape& s : theirs) shapes_.push_back(s);
+    aabb_ = AABB::unite(aabb_, other.aabb());
     compact();
 }
 
 size_t Boundary::memory_bytes() const {
+    settle();
     size_t b = sizeof(Boundary) + shapes_.capacity() * sizeof(Shape);
     for (const Shape& s : shapes_) {
         if (const Polygon* p = s.polygon()) b += p->vertices().capacity() * sizeof(Vertex);
@@ -112,6 +117,7 @@ void Boundary::recompute_box() {
 }
 
 Boundary Boundary::expand(int32_t amount) const {
+    settle();
     if (amount == 0) return *this;
     Boundary out;
     out.shapes_.reserve(shapes_.size());
@@ -127,6 +133,7 @@ Boundary Boundary::expand(int32_t amount) const {
 }
 
 Boundary Boundary::expand_round(int32_t amount, double step) const {
+    settle();
     if (amount == 0) return *this;
     Boundary out;
     out.shapes_.reserve(shapes_.size());
@@ -146,7 +153,13 @@ Boundary Boundary::expand_round(int32_t amount, double step) const {
     return out;
 }
 
+void Boundary::run_pending() {
+    pending_ = false;
+    compact();
+}
+
 void Boundary::compact() {
+    pending_ = false;
     if (clean_ > shapes_.size()) clean_ = shapes_.size();
     if (shapes_.size() - clean_ == 0) return;  // nothing new since the last compaction
     compact_indexed();

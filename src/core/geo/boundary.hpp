@@ -35,11 +35,18 @@ public:
     // Pushes each shape in order (no compaction).
     static Boundary from_shapes(std::vector<Shape> shapes);
 
-    const std::vector<Shape>& shapes() const { return shapes_; }
+    // Every reader first runs a compaction requested by compact_later().
+    const std::vector<Shape>& shapes() const {
+        settle();
+        return shapes_;
+    }
     // Union of the shapes' boxes; the canonical empty box when empty.
-    const AABB& aabb() const { return aabb_; }
-    size_t size() const { return shapes_.size(); }
-    bool empty() const { return shapes_.empty(); }
+    const AABB& aabb() const {
+        settle();
+        return aabb_;
+    }
+    size_t size() const { return shapes().size(); }
+    bool empty() const { return shapes().empty(); }
     // Bytes held by the shapes and the compaction index (for benchmarks).
     size_t memory_bytes() const;
 
@@ -78,6 +85,12 @@ public:
     // union's polygons (it has no area, so the region is the same, and no
     // shape a caller added is lost).
     void compact();
+    // Requests compact() without running it: it runs when the boundary is
+    // next read or changed, so the result any caller sees is the same, and
+    // a boundary that is never read (a layout read from a file and written
+    // out again) never pays for it.
+    void compact_later() { pending_ = true; }
+    bool has_pending_compaction() const { return pending_; }
 
     // Proximity of the two regions: every shape of this against every shape
     // of other (geo/shape_proximity.cpp); an empty side gives the neutral
@@ -87,13 +100,22 @@ public:
 private:
     void recompute_box();
     void compact_indexed();
+    // Runs a requested compaction. Logically const: the region is the same
+    // before and after, so the state below is mutable.
+    void settle() const {
+        if (pending_) const_cast<Boundary*>(this)->run_pending();
+    }
+    void run_pending();
 
-    std::vector<Shape> shapes_;
-    AABB aabb_;
+    // Mutable so that settle() may run from a const reader even on a const
+    // Boundary (only the representation changes, never the region).
+    mutable std::vector<Shape> shapes_;
+    mutable AABB aabb_;
     // Shapes [0, clean_) are pairwise non-touching (paths aside) and are all
     // in the index when it exists; see boundary.cpp.
-    size_t clean_ = 0;
-    std::unique_ptr<BoundaryIndex> index_;
+    mutable size_t clean_ = 0;
+    mutable std::unique_ptr<BoundaryIndex> index_;
+    mutable bool pending_ = false;
 };
 
 }  // namespace qel::geo

@@ -154,8 +154,8 @@ bool Shape::intersects(const Shape& other) const {
 
 Proximity Boundary::distance(const Boundary& other) const {
     ProximityAccumulator acc;
-    for (const Shape& a : shapes_) {
-        for (const Shape& b : other.shapes_) {
+    for (const Shape& a : shapes()) {
+        for (const Shape& b : other.shapes()) {
             const Proximity p = a.distance(b);
             if (p.is_intersecting()) return p;
             acc.add(p);

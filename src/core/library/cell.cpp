@@ -50,8 +50,10 @@ void Cell::add_instance(Instance instance, const Library& library) {
 }
 
 void Cell::compact_boundaries() {
-    cell_boundary.compact();
-    for (auto& [layer_id, layer] : layers) layer.boundary.compact();
+    // Deferred: each boundary compacts when it is next read or changed, so a
+    // layout that is only stored and written out never pays for it.
+    cell_boundary.compact_later();
+    for (auto& [layer_id, layer] : layers) layer.boundary.compact_later();
 }
 
 }  // namespace qel::library

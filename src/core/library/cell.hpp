@@ -62,8 +62,9 @@ struct Cell {
     // shapes are not copied and no parent link is recorded.
     void add_instance(Instance instance, const Library& library);
 
-    // Compacts cell_boundary and then every layer's boundary. No stamp or
-    // version change.
+    // Compacts cell_boundary and then every layer's boundary, deferred: each
+    // runs when that boundary is next read or changed (Boundary::
+    // compact_later), with the same result. No stamp or version change.
     void compact_boundaries();
 };
 

@@ -194,4 +194,36 @@ TEST(Boundary, IndexedCompactionMatchesReference) {
     }
 }
 
+// A requested compaction runs on the next read or change with exactly the
+// result of compacting at once: readers see it, a push lands after it, and
+// a copy or a const reader settles it too.
+TEST(Boundary, DeferredCompactionMatchesImmediate) {
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<int> pos(0, 200), size(1, 30);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Shape> in;
+        for (int k = 0; k < 60; ++k) {
+            const int x = pos(rng), y = pos(rng);
+            in.push_back(R(x, y, x + size(rng), y + size(rng)));
+        }
+        Boundary now = Boundary::from_shapes(in), later = Boundary::from_shapes(in);
+        now.compact();
+        later.compact_later();
+        EXPECT_TRUE(later.has_pending_compaction());
+        const Boundary copy = later;  // carries the request
+        EXPECT_EQ(copy.aabb(), now.aabb());
+        expect_same_list(copy.shapes(), now.shapes(), "const copy " + std::to_string(round));
+        // A push after the request: the request covers the earlier shapes only.
+        const Shape extra = R(pos(rng), pos(rng), 250, 250);
+        now.push(extra);
+        later.push(extra);
+        EXPECT_FALSE(later.has_pending_compaction());
+        expect_same_list(later.shapes(), now.shapes(), "push " + std::to_string(round));
+        now.compact();
+        later.compact_later();
+        expect_same_list(later.shapes(), now.shapes(), "second " + std::to_string(round));
+        EXPECT_EQ(later.size(), now.size());
+    }
+}
+
 }  // namespace
