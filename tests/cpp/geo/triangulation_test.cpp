@@ -1,0 +1,156 @@
+// The ear clipping against its plain procedure (rescan every vertex against
+// every other after each cut) on random and degenerate inputs: the same
+// triangles in the same order, and the same failure report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "geo/triangulation.hpp"
+
+using namespace qel::geo;
+
+namespace {
+
+int64_t ref_cross(Vertex o, Vertex a, Vertex b) {
+    const int64_t ax = wrap_sub(a.x, o.x), ay = wrap_sub(a.y, o.y);
+    const int64_t bx = wrap_sub(b.x, o.x), by = wrap_sub(b.y, o.y);
+    return ax * by - ay * bx;
+}
+
+bool ref_is_ear(const std::vector<Vertex>& poly, size_t k) {
+    const size_t n = poly.size();
+    const Vertex prev = poly[(k + n - 1) % n], cur = poly[k], next = poly[(k + 1) % n];
+    if (ref_cross(prev, cur, next) <= 0) return false;
+    for (const Vertex& p : poly) {
+        if (p == prev || p == cur || p == next) continue;
+        if (ref_cross(prev, cur, p) >= 0 && ref_cross(cur, next, p) >= 0 && ref_cross(next, prev, p) >= 0) return false;
+    }
+    return true;
+}
+
+struct Reference {
+    std::vector<Triangle> triangles;
+    bool failed = false;
+};
+
+// The plain procedure, cubic: cut the first ear, rescan from the start.
+Reference reference(std::vector<Vertex> poly) {
+    Reference out;
+    if (poly.size() < 3) return out;
+    __int128 twice_area = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const Vertex a = poly[i], b = poly[(i + 1) % poly.size()];
+        twice_area += int64_t{a.x} * b.y - int64_t{b.x} * a.y;
+    }
+    if (twice_area < 0) std::reverse(poly.begin(), poly.end());
+    while (poly.size() > 3) {
+        size_t ear = poly.size();
+        for (size_t k = 0; k < poly.size(); ++k) {
+            if (ref_is_ear(poly, k)) {
+                ear = k;
+                break;
+            }
+        }
+        if (ear == poly.size()) {
+            out.failed = true;
+            return out;
+        }
+        const size_t n = poly.size();
+        out.triangles.push_back({poly[(ear + n - 1) % n], poly[ear], poly[(ear + 1) % n]});
+        poly.erase(poly.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+    out.triangles.push_back({poly[0], poly[1], poly[2]});
+    return out;
+}
+
+void expect_same_as_reference(const std::vector<Vertex>& v, const char* what, int round) {
+    const Reference want = reference(v);
+    testing::internal::CaptureStderr();
+    const std::vector<Triangle> got = triangulate_polygon(v);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(got, want.triangles) << what << " round " << round << " (" << v.size() << " vertices)";
+    ASSERT_EQ(!err.empty(), want.failed) << what << " round " << round;
+}
+
+// A polygon around the origin with random radii: simple, mostly concave.
+std::vector<Vertex> star(std::mt19937& rng, size_t n, int radius) {
+    std::uniform_int_distribution<int> r(radius / 10, radius);
+    std::vector<Vertex> v;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = 2 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n);
+        const int d = r(rng);
+        v.push_back({static_cast<int32_t>(std::lround(d * std::cos(t))), static_cast<int32_t>(std::lround(d * std::sin(t)))});
+    }
+    return v;
+}
+
+std::vector<Vertex> spiral(size_t turns_points) {
+    std::vector<Vertex> v;
+    for (size_t i = 0; i < turns_points; ++i) {
+        const double t = 0.05 * static_cast<double>(i), r = 100 + 20.0 * static_cast<double>(i);
+        v.push_back({static_cast<int32_t>(r * std::cos(t)), static_cast<int32_t>(r * std::sin(t))});
+    }
+    for (size_t i = turns_points; i-- > 0;) {
+        const double t = 0.05 * static_cast<double>(i), r = 110 + 20.0 * static_cast<double>(i);
+        v.push_back({static_cast<int32_t>(r * std::cos(t)), static_cast<int32_t>(r * std::sin(t))});
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(TriangulationReference, RandomSimpleAndDegenerateInputs) {
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        // Tiny coordinate ranges give duplicates, collinear runs, touching
+        // and crossing edges: the failure path and ties in the ear tests.
+        const size_t n = 3 + rng() % 12;
+        const int range = 1 + static_cast<int>(rng() % 6);
+        std::uniform_int_distribution<int> c(-range, range);
+        std::vector<Vertex> v;
+        for (size_t i = 0; i < n; ++i) v.push_back({c(rng), c(rng)});
+        expect_same_as_reference(v, "random", round);
+        if (HasFatalFailure()) return;
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Vertex> v = star(rng, 4 + rng() % 60, 1 + static_cast<int>(rng() % 1000));
+        if (rng() % 2) std::reverse(v.begin(), v.end());
+        if (rng() % 4 == 0 && v.size() > 4) v[rng() % v.size()] = v[rng() % v.size()];  // a repeated vertex
+        expect_same_as_reference(v, "star", round);
+        if (HasFatalFailure()) return;
+    }
+    // Wide coordinates: wrapped cross products (spans of 2^31 and more) and
+    // spans just below that at either end of the range.
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const int32_t picks[] = {lo, lo + 1, lo / 2, -1, 0, 1, hi / 2, hi - 1, hi};
+    std::uniform_int_distribution<int32_t> any(lo, hi), upper(hi - (hi - 1), hi), lower(lo, -1);
+    for (int round = 0; round < 3000; ++round) {
+        const size_t n = 3 + rng() % 10;
+        const int kind = round % 4;
+        std::vector<Vertex> v;
+        for (size_t i = 0; i < n; ++i) {
+            if (kind == 0) v.push_back({picks[rng() % 9], picks[rng() % 9]});
+            else if (kind == 1) v.push_back({any(rng), any(rng)});
+            else if (kind == 2) v.push_back({upper(rng), upper(rng)});
+            else v.push_back({lower(rng), lower(rng)});
+        }
+        expect_same_as_reference(v, "wide", round);
+        if (HasFatalFailure()) return;
+    }
+    expect_same_as_reference(spiral(120), "spiral", 0);
+}
+
+// A few thousand vertices used to take minutes (each cut rescanned every
+// vertex against every other); the result is still every triangle.
+TEST(TriangulationReference, LargeConcavePolygonCompletes) {
+    const std::vector<Vertex> v = spiral(2000);
+    testing::internal::CaptureStderr();
+    const std::vector<Triangle> t = triangulate_polygon(v);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(t.size(), v.size() - 2);
+}
