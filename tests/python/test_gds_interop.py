@@ -349,6 +349,19 @@ def test_conversion_error_creates_no_file(tmp_path):
         qz.write_gds_file(qz.Design(qz.Technology(), qz.Library("L")), str(tmp_path / "no" / "dir.gds"))
 
 
+def test_names_with_a_nul_byte_are_refused(tmp_path):
+    # GDSII strings end at a NUL: "x\0a" and "x\0b" would both read back as "x".
+    lib = qz.Library("L")
+    lib.create_cell("x\x00a")
+    lib.create_cell("x\x00b")
+    path = tmp_path / "nul.gds"
+    with pytest.raises(OSError) as info:
+        qz.write_gds_file(qz.Design(qz.Technology(), lib), str(path))
+    assert str(info.value) == ("GDS write failed: Failed to save GDS file: "
+                               "STRNAME text holds a NUL byte, which a GDSII string cannot carry")
+    assert not path.exists()
+
+
 def test_text_signatures(core):
     assert core.read_gds_file.__text_signature__ == "(path)"
     assert core.write_gds_file.__text_signature__ == "(design, path)"

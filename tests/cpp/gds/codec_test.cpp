@@ -294,6 +294,11 @@ TEST(GdsEncode, ReportsWhatCannotBeWritten) {
     }
     {
         GdsLibrary l;
+        l.structures.emplace_back().name = std::string("A\0B", 3);
+        cases.push_back({"NUL in a name", l, "STRNAME text holds a NUL byte, which a GDSII string cannot carry"});
+    }
+    {
+        GdsLibrary l;
         GdsStructure& s = l.structures.emplace_back();
         s.name = "S";
         GdsElement e;

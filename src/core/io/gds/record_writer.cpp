@@ -69,6 +69,12 @@ std::expected<void, CodecError> RecordWriter::real8s(RecordType type, std::span<
 std::expected<void, CodecError> RecordWriter::ascii(RecordType type, std::string_view s) {
     const std::size_t padded = s.size() + (s.size() % 2);
     if (padded > kMaxRecordData) return too_long(type, padded);
+    // Readers end a string at its first NUL (the padding byte): "A\0B" would
+    // come back as "A", and two such names as one.
+    if (s.find('\0') != std::string_view::npos) {
+        return std::unexpected(CodecError(fmt::format("{} text holds a NUL byte, which a GDSII string cannot carry",
+                                                      record_name(static_cast<uint8_t>(type)))));
+    }
     header(type, DataType::Ascii, padded);
     out_.insert(out_.end(), s.begin(), s.end());
     if (padded != s.size()) out_.push_back(0);
