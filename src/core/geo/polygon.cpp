@@ -23,7 +23,10 @@ bool is_convex_vertex_list(std::span<const Vertex> v) {
     int sign = 0;
     for (size_t j = 1; j <= n; ++j) {
         const Vertex p = v[j - 1], c = v[j % n], nx = v[(j + 1) % n];
-        const int64_t k = (int64_t{c.x} - p.x) * (int64_t{nx.y} - c.y) - (int64_t{c.y} - p.y) * (int64_t{nx.x} - c.x);
+        // Differences span up to 2^32 - 1, so their products need more than
+        // 64 bits; 128-bit arithmetic keeps the sign exact for any vertices.
+        const __int128 k = __int128{int64_t{c.x} - p.x} * (int64_t{nx.y} - c.y) -
+                           __int128{int64_t{c.y} - p.y} * (int64_t{nx.x} - c.x);
         if (k == 0) continue;
         const int s = k > 0 ? 1 : -1;
         if (sign == 0)

@@ -36,7 +36,9 @@ std::vector<Triangle> triangulate_polygon(std::span<const Vertex> vertices) {
     std::vector<Triangle> triangles;
     if (vertices.size() < 3) return triangles;
     std::vector<Vertex> poly(vertices.begin(), vertices.end());
-    int64_t twice_area = 0;
+    // Each term is below 2^63 in magnitude, but their sum is not: it is
+    // accumulated in 128 bits so only its sign, which is all we use, matters.
+    __int128 twice_area = 0;
     for (size_t i = 0; i < poly.size(); ++i) {
         const Vertex a = poly[i], b = poly[(i + 1) % poly.size()];
         twice_area += int64_t{a.x} * b.y - int64_t{b.x} * a.y;

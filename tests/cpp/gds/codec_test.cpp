@@ -423,6 +423,7 @@ TEST(GdsFiles, MissingFileAndRoundTripThroughDisk) {
     EXPECT_EQ(missing.error().message(), "cannot open /nonexistent/dir/x.gds: No such file or directory");
     auto dir = decode_file("/tmp");
     ASSERT_FALSE(dir.has_value());
+    EXPECT_EQ(dir.error().message(), "cannot read /tmp: Is a directory");
     const std::string with_nul("/tmp/x.gds\0.txt", 15);
     auto nul_read = decode_file(with_nul);
     ASSERT_FALSE(nul_read.has_value());

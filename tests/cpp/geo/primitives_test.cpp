@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,6 +92,26 @@ TEST(Polygon, Classification) {
         for (const Polygon& t : p.pieces()) EXPECT_EQ(t.kind(), PolygonKind::Convex);
     }
     EXPECT_TRUE(Polygon(V({})).aabb().is_empty());
+}
+
+// Coordinates spanning the whole 32-bit range: turn cross products reach
+// almost 2^65, past 64 bits. Classification and orientation stay exact.
+TEST(Polygon, ClassificationAcrossTheFullCoordinateRange) {
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+    // A convex square with one corner cut: the cut corners turn by a small
+    // amount, the others by a huge one; both turns have the same sign.
+    const Polygon cut(V({{lo, lo}, {hi, lo}, {hi, hi - 1}, {hi - 1, hi}, {lo, hi}}));
+    EXPECT_EQ(cut.kind(), PolygonKind::Convex);
+    EXPECT_TRUE(cut.pieces().empty());
+    // A full-range L in either winding: the ear clipping (whose orientation
+    // test sums twice the area, about 2^65) triangulates both the same way.
+    const auto ccw = V({{lo, lo}, {hi, lo}, {hi, 0}, {0, 0}, {0, hi}, {lo, hi}});
+    auto cw = ccw;
+    std::reverse(cw.begin(), cw.end());
+    EXPECT_EQ(Polygon(ccw).kind(), PolygonKind::Concave);
+    EXPECT_EQ(Polygon(cw).kind(), PolygonKind::Concave);
+    EXPECT_EQ(triangulate_polygon(cw), triangulate_polygon(ccw));
 }
 
 TEST(Triangulation, EarClipping) {

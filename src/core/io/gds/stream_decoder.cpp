@@ -520,7 +520,12 @@ std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::strin
         if (bytes.size() < used + chunk) bytes.resize(used + chunk);
         const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, f);
         used += got;
-        if (got == 0 || std::feof(f) || std::ferror(f)) break;
+        // A read error (a directory, a failing device) is that error, not a
+        // stream that merely ends early.
+        if (std::ferror(f)) {
+            return Unexpected(CodecError(fmt::format("cannot read {}: {}", path, std::strerror(errno))));
+        }
+        if (got == 0 || std::feof(f)) break;
         chunk = std::max(chunk, used);
     }
     bytes.resize(used);
