@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,7 +25,6 @@
 #include "project/design.hpp"
 #include "project/technology.hpp"
 #include "script_cell.hpp"
-#include "util/quoted.hpp"
 
 namespace qel::python {
 
@@ -37,6 +37,36 @@ using library::Library;
 using project::Design;
 using project::Technology;
 
+namespace {
+
+// A name as these messages quote it: Python's repr of the string, but
+// always between double quotes (so `"` is escaped and `'` is not).
+std::string repr_double_quoted(const std::string& name) {
+    bind::Ref text = bind::Ref::checked(
+        PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "surrogateescape"));
+    bind::Ref repr = bind::Ref::checked(PyObject_Repr(text.get()));
+    Py_ssize_t n = 0;
+    const char* r = PyUnicode_AsUTF8AndSize(repr.get(), &n);
+    if (!r) bind::raise_current();
+    const std::string_view body(r + 1, static_cast<size_t>(n) - 2);  // without repr's own quotes
+    if (r[0] == '"') return std::string(r, static_cast<size_t>(n));  // repr chose double quotes: no `"` inside
+    std::string out = "\"";
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) {
+            if (body[i + 1] != '\'') out += '\\';
+            out += body[++i];
+        } else if (body[i] == '"') {
+            out += "\\\"";
+        } else {
+            out += body[i];
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
 library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer) {
     if (const LayerId* id = std::get_if<LayerId>(&layer)) return *id;
     const std::string& name = std::get<std::string>(layer);
@@ -44,9 +74,10 @@ library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer) {
         bind::raise(PyExc_ValueError,
                     fmt::format("cannot resolve layer name {}: attach a Technology first via cell.attach_tech(tech) "
                                 "or Cell(name, tech=tech)",
-                                util::quoted(name)));
+                                repr_double_quoted(name)));
     if (std::optional<LayerId> id = cell.tech->layer_id(name)) return *id;
-    bind::raise(PyExc_ValueError, fmt::format("layer {} not found in the attached Technology", util::quoted(name)));
+    bind::raise(PyExc_ValueError,
+                fmt::format("layer {} not found in the attached Technology", repr_double_quoted(name)));
 }
 
 namespace {

@@ -155,6 +155,23 @@ class TestCell:
         c.add_shape("M2", Shape.rect(0, 0, 1, 1))
         assert layer_pairs(c) == [(32, 0)]
 
+    # Names are quoted as Python's repr shows them, always between double quotes.
+    @pytest.mark.parametrize("name, quoted", [
+        ("a'b", '"a\'b"'),
+        ('a"b\'c', '"a\\"b\'c"'),
+        ("nul\x00esc\x1b", '"nul\\x00esc\\x1b"'),
+        ("e\u0301\u200b\\", '"e\u0301\\u200b\\\\"'),
+    ])
+    def test_layer_name_quoting(self, tech, name, quoted):
+        c = Cell("A")
+        with pytest.raises(ValueError) as e:
+            c.add_shape(name, Shape.rect(0, 0, 1, 1))
+        assert str(e.value).startswith(f"cannot resolve layer name {quoted}: attach")
+        c.attach_tech(tech)
+        with pytest.raises(ValueError) as e:
+            c.add_shape(name, Shape.rect(0, 0, 1, 1))
+        assert str(e.value) == f"layer {quoted} not found in the attached Technology"
+
     def test_ensure_layer(self):
         c = Cell("A")
         c.ensure_layer(LayerId(7, 1))

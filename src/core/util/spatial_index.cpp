@@ -8,22 +8,47 @@
 namespace qel::util {
 namespace {
 
-// Position along a Hilbert curve over the full 32-bit plane.
-uint64_t hilbert_key(uint32_t x, uint32_t y) {
-    uint64_t d = 0;
-    for (uint32_t s = 1u << 31; s > 0; s >>= 1) {
-        const uint32_t rx = (x & s) ? 1 : 0;
-        const uint32_t ry = (y & s) ? 1 : 0;
-        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = ~x;
-                y = ~y;
-            }
-            std::swap(x, y);
-        }
+uint32_t interleave_bits(uint32_t x) {
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    return x;
+}
+
+// Position along a Hilbert curve over a 16-bit grid (x, y < 65536), by
+// branch-free prefix scans: a few dozen operations instead of a loop over
+// every bit. Any order gives correct queries; a Hilbert order keeps the
+// packed trees' nodes small.
+uint32_t hilbert_key16(uint32_t x, uint32_t y) {
+    uint32_t A, B, C, D;
+    {
+        const uint32_t a = x ^ y;
+        const uint32_t b = 0xFFFFu ^ a;
+        const uint32_t c = 0xFFFFu ^ (x | y);
+        const uint32_t d = x & (y ^ 0xFFFFu);
+        A = a | (b >> 1);
+        B = (a >> 1) ^ a;
+        C = ((c >> 1) ^ (b & (d >> 1))) ^ c;
+        D = ((a & (c >> 1)) ^ (d >> 1)) ^ d;
     }
-    return d;
+    for (const int shift : {2, 4}) {
+        const uint32_t a = A, b = B, c = C, d = D;
+        A = (a & (a >> shift)) ^ (b & (b >> shift));
+        B = (a & (b >> shift)) ^ (b & ((a ^ b) >> shift));
+        C ^= (a & (c >> shift)) ^ (b & (d >> shift));
+        D ^= (b & (c >> shift)) ^ ((a ^ b) & (d >> shift));
+    }
+    {
+        const uint32_t a = A, b = B, c = C, d = D;
+        C ^= (a & (c >> 8)) ^ (b & (d >> 8));
+        D ^= (b & (c >> 8)) ^ ((a ^ b) & (d >> 8));
+    }
+    const uint32_t a = C ^ (C >> 1);
+    const uint32_t b = D ^ (D >> 1);
+    const uint32_t i0 = x ^ y;
+    const uint32_t i1 = b | (0xFFFFu ^ (i0 | a));
+    return (interleave_bits(i1) << 1) | interleave_bits(i0);
 }
 
 uint32_t centre(int32_t lo, int32_t hi) {
@@ -65,15 +90,27 @@ void SpatialIndex::build_level(size_t level, std::vector<Entry> entries) {
         return;
     }
     if (entries.empty()) return;
-    // Sort along the Hilbert curve so that consecutive entries are close.
-    std::vector<std::pair<uint64_t, uint32_t>> keys(entries.size());
+    // Sort along a Hilbert curve over the extent of the box centres, mapped
+    // onto a 16-bit grid, so that consecutive entries are close. Each key
+    // carries the entry's position in its low half: one plain integer sort.
+    uint32_t lo_x = UINT32_MAX, lo_y = UINT32_MAX, hi_x = 0, hi_y = 0;
+    for (const Entry& e : entries) {
+        const uint32_t cx = centre(e.box.min_x, e.box.max_x), cy = centre(e.box.min_y, e.box.max_y);
+        lo_x = std::min(lo_x, cx), hi_x = std::max(hi_x, cx);
+        lo_y = std::min(lo_y, cy), hi_y = std::max(hi_y, cy);
+    }
+    const double sx = hi_x > lo_x ? 65535.0 / double(hi_x - lo_x) : 0.0;
+    const double sy = hi_y > lo_y ? 65535.0 / double(hi_y - lo_y) : 0.0;
+    std::vector<uint64_t> keys(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const IndexBox& b = entries[i].box;
-        keys[i] = {hilbert_key(centre(b.min_x, b.max_x), centre(b.min_y, b.max_y)), static_cast<uint32_t>(i)};
+        const auto gx = static_cast<uint32_t>(double(centre(b.min_x, b.max_x) - lo_x) * sx);
+        const auto gy = static_cast<uint32_t>(double(centre(b.min_y, b.max_y) - lo_y) * sy);
+        keys[i] = (uint64_t{hilbert_key16(gx, gy)} << 32) | i;
     }
     std::sort(keys.begin(), keys.end());
     lv.entries.reserve(entries.size());
-    for (const auto& k : keys) place(entries[k.second], level);
+    for (const uint64_t k : keys) place(entries[static_cast<uint32_t>(k)], level);
     // Nodes bottom-up.
     const std::vector<IndexBox>* below = nullptr;
     size_t count = lv.entries.size();
