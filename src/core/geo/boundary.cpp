@@ -116,41 +116,42 @@ void Boundary::recompute_box() {
     for (const Shape& s : shapes_) aabb_ = AABB::unite(aabb_, s.aabb());
 }
 
-Boundary Boundary::expand(int32_t amount) const {
-    settle();
-    if (amount == 0) return *this;
+namespace {
+
+// Every non-path shape replaced by what grow(shape, out) pushes for it
+// (paths are kept as they are), then compacted.
+template <class Grow>
+Boundary expand_each(const std::vector<Shape>& shapes, Grow&& grow) {
     Boundary out;
-    out.shapes_.reserve(shapes_.size());
-    for (const Shape& s : shapes_) {
-        if (s.is_path()) {
+    for (const Shape& s : shapes) {
+        if (s.is_path())
             out.push(s);
-            continue;
-        }
-        for (Shape& g : s.offset(amount)) out.push(std::move(g));
+        else
+            grow(s, out);
     }
     out.compact();
     return out;
 }
 
-Boundary Boundary::expand_round(int32_t amount, double step) const {
-    settle();
+}  // namespace
+
+Boundary Boundary::expand(int32_t amount) const {
     if (amount == 0) return *this;
-    Boundary out;
-    out.shapes_.reserve(shapes_.size());
-    for (const Shape& s : shapes_) {
-        if (s.is_path()) {
-            out.push(s);
-            continue;
-        }
+    return expand_each(shapes(), [amount](const Shape& s, Boundary& out) {
+        for (Shape& g : s.offset(amount)) out.push(std::move(g));
+    });
+}
+
+Boundary Boundary::expand_round(int32_t amount, double step) const {
+    if (amount == 0) return *this;
+    return expand_each(shapes(), [amount, step](const Shape& s, Boundary& out) {
         const PolygonF64 f =
             s.is_rectangle() ? PolygonF64::from_rectangle(*s.rectangle()) : PolygonF64::from_polygon(*s.polygon());
         for (const PolygonF64& g : offset_round_f64(f, static_cast<double>(amount), step)) {
             std::optional<Polygon> p = to_enclosing_polygon(g);
             if (p && p->vertices().size() >= 3) out.push(Shape(std::move(*p)));
         }
-    }
-    out.compact();
-    return out;
+    });
 }
 
 void Boundary::run_pending() {
