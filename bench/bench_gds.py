@@ -21,14 +21,11 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
-
-def grid(i: int, cols: int = 1000) -> tuple[int, int]:
-    return (i % cols) * 20, (i // cols) * 20
+from bench_common import grid, run_child, size_parser
 
 
 # ------------------------------------------------------------------ qel_zun
@@ -174,21 +171,11 @@ def run_one(workload: str, system: str, common: str, workdir: str, args) -> None
 
 
 def measure(workload: str, system: str, common: str, workdir: str, args) -> dict | None:
-    cmd = [sys.executable, __file__, "--one", workload, system, common, workdir,
-           "--rects", str(args.rects), "--rows", str(args.rows), "--cols", str(args.cols)]
-    proc = subprocess.run(cmd, capture_output=True, text=True)
-    if proc.returncode != 0:
-        err = proc.stderr.strip().splitlines()
-        print(f"  {system:8} {workload}: not run ({err[-1] if err else 'failed'})")
-        return None
-    return json.loads(proc.stdout.strip().splitlines()[-1])
+    return run_child(__file__, [workload, system, common, workdir], workload, system, args)
 
 
 def main() -> int:
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--rects", type=int, default=1_000_000)
-    p.add_argument("--rows", type=int, default=1000)
-    p.add_argument("--cols", type=int, default=1000)
+    p = size_parser(__doc__)
     p.add_argument("--quick", action="store_true", help="1e5 rectangles and a 100 x 100 hierarchy")
     p.add_argument("--one", nargs=4, metavar=("WORKLOAD", "SYSTEM", "COMMON", "DIR"), help=argparse.SUPPRESS)
     args = p.parse_args()

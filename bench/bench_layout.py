@@ -19,9 +19,10 @@ from __future__ import annotations
 
 import argparse
 import json
-import subprocess
 import sys
 import time
+
+from bench_common import grid, run_child, size_parser
 
 
 def rss_bytes() -> int:
@@ -30,10 +31,6 @@ def rss_bytes() -> int:
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) * 1024
     return 0
-
-
-def grid(i: int, cols: int = 1000) -> tuple[int, int]:
-    return (i % cols) * 20, (i // cols) * 20
 
 
 # ------------------------------------------------------------------ qel_zun
@@ -160,21 +157,11 @@ def run_one(workload: str, system: str, args) -> None:
 
 
 def measure(workload: str, system: str, args) -> dict | None:
-    cmd = [sys.executable, __file__, "--one", workload, system,
-           "--rects", str(args.rects), "--rows", str(args.rows), "--cols", str(args.cols)]
-    proc = subprocess.run(cmd, capture_output=True, text=True)
-    if proc.returncode != 0:
-        err = proc.stderr.strip().splitlines()
-        print(f"  {system:8} {workload}: not run ({err[-1] if err else 'failed'})")
-        return None
-    return json.loads(proc.stdout.strip().splitlines()[-1])
+    return run_child(__file__, [workload, system], workload, system, args)
 
 
 def main() -> int:
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--rects", type=int, default=1_000_000)
-    p.add_argument("--rows", type=int, default=1000)
-    p.add_argument("--cols", type=int, default=1000)
+    p = size_parser(__doc__)
     p.add_argument("--one", nargs=2, metavar=("WORKLOAD", "SYSTEM"), help=argparse.SUPPRESS)
     args = p.parse_args()
     if args.one:
