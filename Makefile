@@ -12,7 +12,20 @@ APT_PACKAGES := g++ pkg-config ninja-build libpolyclipping-dev libfmt-dev libgte
 	libimgui-dev libglfw3-dev libgl-dev libopengl-dev libgl1-mesa-dri libglx-mesa0 \
 	xvfb xdotool imagemagick
 
-.PHONY: setup apt venv build demo test test-cpp test-python bench clean
+# Fuzzing (clang's libFuzzer; Debian's clang 16) and the sanitizer build.
+FUZZ_APT_PACKAGES := clang-16 libclang-rt-16-dev
+FUZZ_BUILD ?= $(ROOT)/build-fuzz
+FUZZ_TARGETS := gds_decode_fuzzer gds_library_fuzzer techfile_fuzzer
+FUZZ_SECONDS ?= 60
+# FUZZ_RUNS=N runs each target for N executions instead of FUZZ_SECONDS.
+FUZZ_RUNS ?=
+TECHFILES ?= $(ROOT)/../shared/testdata/techfiles
+# clang 16 implements what libstdc++'s <expected> needs but announces an
+# older concepts level; the define lets the header through.
+FUZZ_CXX_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+	-Wno-macro-redefined -D__cpp_concepts=202002L
+
+.PHONY: setup apt venv build demo test test-cpp test-python bench clean fuzz fuzz-build
 
 setup: apt venv build
 
@@ -57,5 +70,32 @@ test: test-cpp test-python
 bench: setup
 	$(PY) bench/run_all.py
 
+fuzz-build: setup
+	@missing=""; for p in $(FUZZ_APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing Debian packages:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+	test -f $(FUZZ_BUILD)/build.ninja || $(VENV)/bin/cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DQEL_BUILD_TESTS=OFF \
+	  -DQEL_BUILD_PYTHON=OFF -DQEL_BUILD_FUZZERS=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_CXX_FLAGS)"
+	$(VENV)/bin/cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	$(PY) fuzz/make_seeds.py $(FUZZ_BUILD)/seeds $(TECHFILES)
+
+# Each target runs on its own corpus (build-fuzz/corpus/<target>, grown by
+# the run) plus the seeds; a crash leaves its input in build-fuzz/.
+fuzz: fuzz-build
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  case $$t in techfile_*) seeds=techfile; opts="-max_len=8192 -dict=fuzz/techfile.dict";; \
+	              *) seeds=gds; opts="-max_len=65536";; esac; \
+	  limit=$${FUZZ_RUNS:+-runs=$(FUZZ_RUNS)}; limit=$${limit:--max_total_time=$(FUZZ_SECONDS)}; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  echo "== $$t ($$limit)"; \
+	  $(FUZZ_BUILD)/fuzz/$$t $$opts $$limit -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+	    -artifact_prefix=$(FUZZ_BUILD)/ -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$seeds; \
+	done
+
 clean:
-	rm -rf $(BUILD) python/qel_zun/*.so
+	rm -rf $(BUILD) $(FUZZ_BUILD) python/qel_zun/*.so

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -61,6 +62,17 @@ TEST(GdsReal, RandomDoublesRoundTripBitExact) {
     auto neg_zero = encode_real8(-0.0);
     ASSERT_TRUE(neg_zero.has_value());
     EXPECT_TRUE(std::signbit(decode_real8(*neg_zero)));
+}
+
+TEST(GdsReal, LargestRealDecodesToADoubleThatWritesBack) {
+    // 16^63 (1 - 2^-56) rounds to the double 2^252, one step above the
+    // largest real: it must still encode, as that largest real.
+    const double largest = decode_real8(hex8("FFFFFFFFFFFFFFFF"));
+    EXPECT_EQ(largest, -std::ldexp(1.0, 252));
+    auto enc = encode_real8(largest);
+    ASSERT_TRUE(enc.has_value());
+    EXPECT_EQ(decode_real8(*enc), largest);
+    EXPECT_FALSE(encode_real8(std::nextafter(std::ldexp(1.0, 252), INFINITY)).has_value());
 }
 
 TEST(GdsReal, OutOfRangeValues) {
@@ -420,6 +432,29 @@ TEST(GdsDecode, CorruptedBytesNeverCrash) {
         }
     }
     EXPECT_GT(failures, 0u);
+}
+
+// Inputs the fuzz targets found (tests/cpp/gds/fixtures/fuzz_*.gds): each
+// decodes, and what decodes encodes and decodes to the same value.
+TEST(GdsFiles, FuzzFindingsRoundTrip) {
+    namespace fs = std::filesystem;
+    // __FILE__ is relative when compiled from build/; tests run from the repository root.
+    const fs::path here(__FILE__);
+    const fs::path dir = here.is_absolute() ? here.parent_path() / "fixtures" : fs::path("tests/cpp/gds/fixtures");
+    std::size_t seen = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("fuzz_")) continue;
+        ++seen;
+        auto lib = decode_file(entry.path().string());
+        ASSERT_TRUE(lib.has_value()) << name << ": " << lib.error().message();
+        auto bytes = encode_stream(*lib);
+        ASSERT_TRUE(bytes.has_value()) << name << ": " << bytes.error().message();
+        auto again = decode_stream(*bytes);
+        ASSERT_TRUE(again.has_value()) << name;
+        EXPECT_EQ(*again, *lib) << name;
+    }
+    EXPECT_GE(seen, 2u);
 }
 
 TEST(GdsFiles, MissingFileAndRoundTripThroughDisk) {

@@ -353,6 +353,35 @@ private:
         }
     }
 
+    // Values of records that the element's kind does not carry (a stray
+    // PATHTYPE in a BOUNDARY, an ANGLE without STRANS) are read and then
+    // dropped: the value holds only what the format gives the kind, which
+    // is exactly what the encoder writes back.
+    static void drop_foreign_records(GdsElement& e) {
+        const bool path = e.kind == GdsElementKind::Path;
+        const bool text = e.kind == GdsElementKind::Text;
+        const bool ref = e.kind == GdsElementKind::Sref || e.kind == GdsElementKind::Aref;
+        if (!path && !text) {
+            e.path_type.reset();
+            e.width.reset();
+        }
+        if (!path) {
+            e.begin_extension.reset();
+            e.end_extension.reset();
+        }
+        if (!text) e.presentation.reset();
+        if (!ref && !text) {
+            e.strans.reset();
+            e.string = kNoString;
+        }
+        if (!e.strans) {
+            e.mag.reset();
+            e.angle.reset();
+        }
+        if (e.kind != GdsElementKind::Aref) e.columns = e.rows = 0;
+        if (ref) e.layer = e.type = 0;
+    }
+
     std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, bool have_layer, bool have_type,
                                            bool have_xy, bool have_colrow) {
         const std::string_view kind_name = record_info(start.type)->name;
@@ -368,6 +397,7 @@ private:
             return fail_at(start, fmt::format("{} element with {} point(s) instead of {}", kind_name,
                                               e.point_count, want));
         };
+        drop_foreign_records(e);
         const bool has_string = e.string != kNoString;
         const char* type_name = "DATATYPE";
         switch (e.kind) {
