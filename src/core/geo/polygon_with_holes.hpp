@@ -40,9 +40,22 @@ struct PolygonWithHolesF64 {
 };
 
 std::vector<PolygonWithHoles> group_polygons_with_holes(std::span<const Polygon> contours);
+// The grouping as indices: per contour, the index of the outer it belongs
+// to (its own index for an outer).
+std::vector<size_t> hole_owners(std::span<const Polygon> contours);
+std::vector<size_t> hole_owners(std::span<const PolygonF64> contours);
 std::vector<PolygonWithHolesF64> group_polygons_with_holes(std::span<const PolygonF64> contours);
 // The same, moving the contours out of the list.
 std::vector<PolygonWithHolesF64> group_polygons_with_holes(std::vector<PolygonF64>&& contours);
+
+// Region booleans: holes stay holes (the contours are handed over with
+// their winding set, outers counter-clockwise and holes clockwise). Results
+// are flat contour lists, as every boolean result.
+std::vector<PolygonF64> union_regions_f64(std::span<const PolygonWithHolesF64> regions);
+std::vector<PolygonF64> difference_regions_f64(std::span<const PolygonWithHolesF64> a,
+                                               std::span<const PolygonWithHolesF64> b);
+std::vector<PolygonF64> intersection_regions_f64(std::span<const PolygonWithHolesF64> a,
+                                                 std::span<const PolygonWithHolesF64> b);
 
 // Mitred offset of a region with holes: the outer grown (or shrunk) by
 // `distance`, the holes shrunk (or grown) by the same amount, and the grown

@@ -11,7 +11,7 @@
 
 namespace qel::drc::checks {
 
-// Nothing unless the rule's kind is Angle.
+// Nothing unless the rule's kind is Angle with a multiple above 0.
 std::vector<Violation> check_angles(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                     const DRCRule& rule);
 
