@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <random>
 #include <vector>
 
 #include "drc/grouping.hpp"
-#include "geo/boolean_f64.hpp"
+#include "drc/grouping_reference.hpp"  // tests/cpp
 
 using qel::drc::group_by_overlap;
+using qel::drc::reference::all_pairs_groups;
 using qel::geo::PolygonF64;
 using qel::geo::Vector2;
 
@@ -16,30 +16,6 @@ namespace {
 
 PolygonF64 rect(double x0, double y0, double x1, double y1) {
     return PolygonF64({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, qel::geo::PolygonKind::Convex);
-}
-
-// The plain procedure: union-find over every pair i < j.
-std::vector<std::vector<size_t>> all_pairs_groups(const std::vector<PolygonF64>& p) {
-    std::vector<size_t> parent(p.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    auto find = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
-    for (size_t i = 0; i < p.size(); ++i)
-        for (size_t j = i + 1; j < p.size(); ++j)
-            if (qel::geo::polygons_overlap_f64(p[i], p[j])) parent[find(j)] = find(i);
-    std::vector<std::vector<size_t>> groups;
-    std::vector<size_t> slot(p.size(), SIZE_MAX);
-    for (size_t i = 0; i < p.size(); ++i) {
-        const size_t r = find(i);
-        if (slot[r] == SIZE_MAX) {
-            slot[r] = groups.size();
-            groups.emplace_back();
-        }
-        groups[slot[r]].push_back(i);
-    }
-    return groups;
 }
 
 TEST(GroupByOverlap, TouchingIsNotOverlapButChainsJoin) {
