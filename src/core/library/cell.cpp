@@ -7,25 +7,25 @@
 
 namespace qel::library {
 
-const Layer* Cell::get_layer(LayerId layer_id) const {
+const Layer* Cell::get_layer(ids::LayerId layer_id) const {
     auto it = layers.find(layer_id);
     return it == layers.end() ? nullptr : &it->second;
 }
 
-Layer* Cell::get_layer(LayerId layer_id) {
+Layer* Cell::get_layer(ids::LayerId layer_id) {
     auto it = layers.find(layer_id);
     return it == layers.end() ? nullptr : &it->second;
 }
 
-Layer& Cell::ensure_layer(LayerId layer_id) {
+Layer& Cell::ensure_layer(ids::LayerId layer_id) {
     return layers.try_emplace(layer_id, layer_id).first->second;
 }
 
 void Cell::add_shape_unchecked(uint16_t layer, uint16_t datatype, geo::Shape shape) {
-    add_shape_unchecked(LayerId{layer, datatype}, std::move(shape));
+    add_shape_unchecked(ids::LayerId{layer, datatype}, std::move(shape));
 }
 
-void Cell::add_shape_unchecked(LayerId layer_id, geo::Shape shape) {
+void Cell::add_shape_unchecked(ids::LayerId layer_id, geo::Shape shape) {
     ensure_layer(layer_id).add_shape_unchecked(std::move(shape));
     ++version;
 }

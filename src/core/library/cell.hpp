@@ -13,10 +13,10 @@
 
 #include "geo/boundary.hpp"
 #include "geo/shape.hpp"
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::library {
 
@@ -29,22 +29,22 @@ struct Cell {
     // into this cell.
     geo::Boundary cell_boundary;
     // Detached until a library stores the cell with add_cell.
-    CellId id;
+    ids::CellId id;
     // Iteration order is unspecified; nothing observable may depend on it.
-    std::unordered_map<LayerId, Layer> layers;
+    std::unordered_map<ids::LayerId, Layer> layers;
     // Cells that instantiate this one (filled by the library's instance
     // insertion, not by add_instance below).
-    std::unordered_set<CellId> parents;
+    std::unordered_set<ids::CellId> parents;
     uint64_t version = 0;
 
     Cell() = default;
     explicit Cell(std::string cell_name) : name(std::move(cell_name)) {}
 
-    const Layer* get_layer(LayerId layer_id) const;
-    Layer* get_layer(LayerId layer_id);
+    const Layer* get_layer(ids::LayerId layer_id) const;
+    Layer* get_layer(ids::LayerId layer_id);
 
     // The layer entry, created empty if missing. Does not change `version`.
-    Layer& ensure_layer(LayerId layer_id);
+    Layer& ensure_layer(ids::LayerId layer_id);
 
     // Inserts the shape on (layer, datatype), creating the layer entry if
     // needed; version += 1. No check and no compaction: the cost does not
@@ -52,7 +52,7 @@ struct Cell {
     // (file readers) insert everything this way and call
     // compact_boundaries() once at the end.
     void add_shape_unchecked(uint16_t layer, uint16_t datatype, geo::Shape shape);
-    void add_shape_unchecked(LayerId layer_id, geo::Shape shape);
+    void add_shape_unchecked(ids::LayerId layer_id, geo::Shape shape);
 
     // Appends the instance. When `library` holds the child, the child's
     // cell_boundary is placed by the instance's transform and added to this

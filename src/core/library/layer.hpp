@@ -14,7 +14,7 @@
 #include "geo/boundary.hpp"
 #include "geo/shape.hpp"
 #include "library/interaction_boundary.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::library {
 
@@ -24,11 +24,11 @@ struct Layer {
     std::vector<geo::Shape> shapes;
     geo::Boundary boundary;
     // Source layer -> the regions it imposes on this layer.
-    std::unordered_map<LayerId, InteractionBoundary> interactions;
-    LayerId layer_id;
+    std::unordered_map<ids::LayerId, InteractionBoundary> interactions;
+    ids::LayerId layer_id;
 
     Layer() = default;
-    explicit Layer(LayerId id) : layer_id(id) {}
+    explicit Layer(ids::LayerId id) : layer_id(id) {}
     Layer(uint16_t layer, uint16_t datatype) : layer_id{layer, datatype} {}
 
     // Appends the shape and pushes a copy into the keep-out boundary. No

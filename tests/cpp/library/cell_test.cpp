@@ -3,11 +3,13 @@
 #include <unordered_set>
 
 #include "library/cell.hpp"
-#include "library/cell_id.hpp"
-#include "library/layer_id.hpp"
+#include "ids/cell_id.hpp"
+#include "ids/layer_id.hpp"
 #include "library/library.hpp"
 
 using namespace qel::library;
+using qel::ids::CellId;
+using qel::ids::LayerId;
 using qel::geo::AABB;
 using qel::geo::Orientation;
 using qel::geo::Rectangle;

@@ -8,6 +8,8 @@
 #include "library/library.hpp"
 
 using namespace qel::library;
+using qel::ids::CellId;
+using qel::ids::LayerId;
 using qel::geo::AABB;
 using qel::geo::EndStyle;
 using qel::geo::Orientation;
