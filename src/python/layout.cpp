@@ -90,14 +90,14 @@ const Technology& attached_tech(const ScriptCell& c, const char* what) {
 
 std::vector<LayerId> layer_ids(const ScriptCell& c) {
     std::vector<LayerId> out;
-    out.reserve(c.cell.layers.size());
-    for (const auto& [id, layer] : c.cell.layers) out.push_back(id);
+    out.reserve(c.cell.layers().size());
+    for (const auto& [id, layer] : c.cell.layers()) out.push_back(id);
     return out;
 }
 
 std::vector<Shape> shapes_on_layer(const ScriptCell& c, LayerId layer_id) {
-    const library::Layer* layer = c.cell.get_layer(layer_id);
-    return layer ? layer->shapes : std::vector<Shape>{};
+    const library::Layer* layer = c.cell.layer(layer_id);
+    return layer ? layer->shapes() : std::vector<Shape>{};
 }
 
 // A copy of the named cell, carrying the library's technology; scripts use

@@ -12,19 +12,19 @@ Library Library::with_technology(std::string library_name, tech::Technology tech
 }
 
 Library::Library(const Library& other)
-    : name(other.name), technology(other.technology), cells(other.cells), names(other.names),
+    : name(other.name), technology(other.technology), cells_(other.cells_), names_(other.names_),
       next_id_(other.next_id()) {}
 
 Library::Library(Library&& other) noexcept
-    : name(std::move(other.name)), technology(std::move(other.technology)), cells(std::move(other.cells)),
-      names(std::move(other.names)), next_id_(other.next_id()) {}
+    : name(std::move(other.name)), technology(std::move(other.technology)), cells_(std::move(other.cells_)),
+      names_(std::move(other.names_)), next_id_(other.next_id()) {}
 
 Library& Library::operator=(const Library& other) {
     if (this != &other) {
         name = other.name;
         technology = other.technology;
-        cells = other.cells;
-        names = other.names;
+        cells_ = other.cells_;
+        names_ = other.names_;
         next_id_.store(other.next_id(), std::memory_order_relaxed);
     }
     return *this;
@@ -34,8 +34,8 @@ Library& Library::operator=(Library&& other) noexcept {
     if (this != &other) {
         name = std::move(other.name);
         technology = std::move(other.technology);
-        cells = std::move(other.cells);
-        names = std::move(other.names);
+        cells_ = std::move(other.cells_);
+        names_ = std::move(other.names_);
         next_id_.store(other.next_id(), std::memory_order_relaxed);
     }
     return *this;
@@ -56,8 +56,8 @@ ids::CellId Library::take_next_id() {
 
 ids::CellId Library::create_cell(std::string cell_name) {
     const ids::CellId id = take_next_id();
-    names.insert_or_assign(cell_name, id);
-    cells.insert_or_assign(id, Cell(std::move(cell_name)));
+    names_.insert_or_assign(cell_name, id);
+    cells_.insert_or_assign(id, Cell(std::move(cell_name)));
     return id;
 }
 
@@ -73,24 +73,24 @@ ids::CellId Library::add_cell(Cell cell) {
         id = take_next_id();
         cell.id = id;
     }
-    names.insert_or_assign(cell.name, id);
-    cells.insert_or_assign(id, std::move(cell));
+    names_.insert_or_assign(cell.name, id);
+    cells_.insert_or_assign(id, std::move(cell));
     return id;
 }
 
 const Cell* Library::get_cell(ids::CellId id) const {
-    auto it = cells.find(id);
-    return it == cells.end() ? nullptr : &it->second;
+    auto it = cells_.find(id);
+    return it == cells_.end() ? nullptr : &it->second;
 }
 
 Cell* Library::get_cell(ids::CellId id) {
-    auto it = cells.find(id);
-    return it == cells.end() ? nullptr : &it->second;
+    auto it = cells_.find(id);
+    return it == cells_.end() ? nullptr : &it->second;
 }
 
 std::optional<ids::CellId> Library::get_id_by_name(std::string_view cell_name) const {
-    auto it = names.find(cell_name);
-    if (it == names.end()) return std::nullopt;
+    auto it = names_.find(cell_name);
+    if (it == names_.end()) return std::nullopt;
     return it->second;
 }
 
@@ -117,7 +117,7 @@ void Library::flatten_into(ids::CellId id, const geo::Translate& t, Cell& target
     // When the target is one of our own cells, inserting into it would
     // change what the walk reads (and invalidate iterators over its layer
     // map). Read a copy of it as it was when the call began instead.
-    for (const auto& [cid, cell] : cells) {
+    for (const auto& [cid, cell] : cells_) {
         if (&cell == &target) {
             const Cell before = target;
             flatten_walk(id, t, target, &before);
@@ -138,8 +138,8 @@ void Library::flatten_walk(ids::CellId id, const geo::Translate& t, Cell& target
         // Under the identity a copy equals the transformed shape (and keeps a
         // polygon's triangulation instead of recomputing it).
         const bool identity = tr == geo::Translate{};
-        for (const auto& [layer_id, layer] : cell.layers) {
-            for (const geo::Shape& shape : layer.shapes) {
+        for (const auto& [layer_id, layer] : cell.layers()) {
+            for (const geo::Shape& shape : layer.shapes()) {
                 target.add_shape_unchecked(layer_id, identity ? shape : shape.transform(tr));
             }
         }
@@ -160,12 +160,12 @@ void Library::flatten_walk(ids::CellId id, const geo::Translate& t, Cell& target
     on_path.insert(id);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next_instance == frame.cell->instances.size()) {
+        if (frame.next_instance == frame.cell->instances().size()) {
             on_path.erase(frame.id);
             stack.pop_back();
             continue;
         }
-        const Instance& inst = frame.cell->instances[frame.next_instance++];
+        const Instance& inst = frame.cell->instances()[frame.next_instance++];
         const Cell* child = get_cell(inst.cell_id);
         if (!child || on_path.contains(inst.cell_id)) continue;
         child = source_of(child);
@@ -203,8 +203,8 @@ ids::CellId Library::copy_cell_from(const Library& other, ids::CellId id) {
 
     const auto begin_copy = [&](const Cell* source, ids::CellId source_id) {
         Cell copy(source->name);
-        for (const auto& [layer_id, layer] : source->layers) {
-            for (const geo::Shape& shape : layer.shapes) copy.add_shape_unchecked(layer_id, shape);
+        for (const auto& [layer_id, layer] : source->layers()) {
+            for (const geo::Shape& shape : layer.shapes()) copy.add_shape_unchecked(layer_id, shape);
         }
         stack.push_back({source, source_id, std::move(copy)});
         on_path.insert(source_id);
@@ -213,8 +213,8 @@ ids::CellId Library::copy_cell_from(const Library& other, ids::CellId id) {
     begin_copy(root, id);
     while (true) {
         Frame& frame = stack.back();
-        if (frame.next_instance < frame.source->instances.size()) {
-            const Instance& inst = frame.source->instances[frame.next_instance++];
+        if (frame.next_instance < frame.source->instances().size()) {
+            const Instance& inst = frame.source->instances()[frame.next_instance++];
             const Cell* child = other.get_cell(inst.cell_id);
             ids::CellId child_here = inst.cell_id;  // a child missing in `other` keeps its identifier
             if (child) {
@@ -235,7 +235,7 @@ ids::CellId Library::copy_cell_from(const Library& other, ids::CellId id) {
         stack.pop_back();
         if (stack.empty()) return stored;
         Frame& parent = stack.back();
-        const Instance& inst = parent.source->instances[parent.next_instance - 1];
+        const Instance& inst = parent.source->instances()[parent.next_instance - 1];
         parent.copy.add_instance(Instance{inst.name, stored, inst.translate}, *this);
     }
 }
@@ -249,7 +249,7 @@ bool Library::reaches(ids::CellId from, ids::CellId to) const {
         const Cell* cell = get_cell(todo.back());
         todo.pop_back();
         if (!cell) continue;
-        for (const Instance& inst : cell->instances) {
+        for (const Instance& inst : cell->instances()) {
             if (inst.cell_id == to) return true;
             if (seen.insert(inst.cell_id).second) todo.push_back(inst.cell_id);
         }
@@ -273,12 +273,12 @@ std::vector<ids::CellId> Library::children_first(ids::CellId top) const {
     std::vector<Frame> stack{{root, top}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next_instance == frame.cell->instances.size()) {
+        if (frame.next_instance == frame.cell->instances().size()) {
             order.push_back(frame.id);
             stack.pop_back();
             continue;
         }
-        const ids::CellId child_id = frame.cell->instances[frame.next_instance++].cell_id;
+        const ids::CellId child_id = frame.cell->instances()[frame.next_instance++].cell_id;
         const Cell* child = get_cell(child_id);
         if (!child || !entered.insert(child_id).second) continue;
         stack.push_back({child, child_id});  // `frame` is invalid from here on

@@ -37,12 +37,11 @@ struct NameHash {
 
 class Library {
 public:
+    using CellMap = std::unordered_map<ids::CellId, Cell>;
+    using NameMap = std::unordered_map<std::string, ids::CellId, NameHash, std::equal_to<>>;
+
     std::string name;
     std::optional<tech::Technology> technology;
-    std::unordered_map<ids::CellId, Cell> cells;
-    // Name -> identifier of the cell stored last under that name. Earlier
-    // cells of the same name stay in `cells`.
-    std::unordered_map<std::string, ids::CellId, NameHash, std::equal_to<>> names;
 
     Library() = default;
     explicit Library(std::string library_name) : name(std::move(library_name)) {}
@@ -53,6 +52,13 @@ public:
     Library(Library&& other) noexcept;
     Library& operator=(const Library& other);
     Library& operator=(Library&& other) noexcept;
+
+    // The stored cells (iteration order unspecified) and the name index:
+    // name -> identifier of the cell stored last under that name (earlier
+    // cells of the same name stay stored). Both change only through
+    // create_cell, add_cell and copy_cell_from.
+    const CellMap& cells() const { return cells_; }
+    const NameMap& names() const { return names_; }
 
     // The next identifier number to hand out (64-bit; identifiers are its
     // low 32 bits).
@@ -121,6 +127,8 @@ private:
     // flatten_into's walk; `target_snapshot` (when not null) is read in place
     // of `target` wherever the walk reaches the target cell.
     void flatten_walk(ids::CellId id, const geo::Translate& t, Cell& target, const Cell* target_snapshot) const;
+    CellMap cells_;
+    NameMap names_;
     std::atomic<uint64_t> next_id_{0};
 };
 

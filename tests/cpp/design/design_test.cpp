@@ -63,7 +63,7 @@ TEST(Library, TechnologyAndLayerNames) {
     EXPECT_EQ(with.name, "W");
     EXPECT_EQ(with.layer_id_by_name("m1"), (LayerId{31, 0}));
     EXPECT_EQ(with.next_id(), 0u);
-    EXPECT_TRUE(with.cells.empty());
+    EXPECT_TRUE(with.cells().empty());
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ public:
                 }
                 if (!last_child_) break;  // unknown structure: dropped
                 library::Instance inst;
-                inst.name = fmt::format("{}_{}", string, cell_.instances.size());
+                inst.name = fmt::format("{}_{}", string, cell_.instances().size());
                 inst.cell_id = *last_child_;
                 inst.translate = geo::Translate{pts[0].x, pts[0].y, GdsReader::orientation_of(e.strans, e.angle)};
                 cell_.add_instance(std::move(inst), lib_);

@@ -84,8 +84,8 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
     // The cell map has no meaningful order; identifier order makes the file
     // reproducible.
     std::vector<ids::CellId> ids;
-    ids.reserve(lib.cells.size());
-    for (const auto& [id, cell] : lib.cells) ids.push_back(id);
+    ids.reserve(lib.cells().size());
+    for (const auto& [id, cell] : lib.cells()) ids.push_back(id);
     std::sort(ids.begin(), ids.end(), [](ids::CellId a, ids::CellId b) {
         if (a.is_detached() != b.is_detached()) return a.is_detached();
         return a.value < b.value;
@@ -102,22 +102,22 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
 
         layer_ids.clear();
         std::size_t shape_count = 0;
-        for (const auto& [layer_id, layer] : cell.layers) {
+        for (const auto& [layer_id, layer] : cell.layers()) {
             layer_ids.push_back(layer_id);
-            shape_count += layer.shapes.size();
+            shape_count += layer.shapes().size();
         }
         std::sort(layer_ids.begin(), layer_ids.end(), [](ids::LayerId a, ids::LayerId b) {
             return a.layer != b.layer ? a.layer < b.layer : a.datatype < b.datatype;
         });
-        s.elements.reserve(shape_count + cell.instances.size());
-        s.points.reserve(5 * shape_count + cell.instances.size());
+        s.elements.reserve(shape_count + cell.instances().size());
+        s.points.reserve(5 * shape_count + cell.instances().size());
         for (ids::LayerId layer_id : layer_ids) {
-            for (const geo::Shape& shape : cell.layers.at(layer_id).shapes) add_shape(s, layer_id, shape);
+            for (const geo::Shape& shape : cell.layers().at(layer_id).shapes()) add_shape(s, layer_id, shape);
         }
 
         // Child names go into the string pool once per child.
         name_index.clear();
-        for (const library::Instance& inst : cell.instances) {
+        for (const library::Instance& inst : cell.instances()) {
             const library::Cell* child = lib.get_cell(inst.cell_id);
             if (child == nullptr) {
                 return std::unexpected(IoError(GdsConversion{

@@ -13,6 +13,7 @@
 #include "io/gds/gds_writer.hpp"
 #include "io/gds/stream_decoder.hpp"
 #include "io/gds/stream_encoder.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel;
 using namespace qel::io::gds;
@@ -33,9 +34,9 @@ GdsReadResult read_bytes(const Bytes& bytes) {
 }
 
 const geo::Shape& only_shape(const library::Cell& cell, LayerId id) {
-    const library::Layer* layer = cell.get_layer(id);
-    if (layer == nullptr || layer->shapes.size() != 1) throw std::runtime_error("expected one shape");
-    return layer->shapes[0];
+    const library::Layer* layer = cell.layer(id);
+    if (layer == nullptr || layer->shapes().size() != 1) throw std::runtime_error("expected one shape");
+    return layer->shapes()[0];
 }
 
 std::string temp_path(const char* name) { return ::testing::TempDir() + name; }
@@ -44,26 +45,26 @@ std::string temp_path(const char* name) { return ::testing::TempDir() + name; }
 // through the library value. Both must build the same cells.
 void expect_same_libraries(const library::Library& a, const library::Library& b) {
     EXPECT_EQ(a.name, b.name);
-    ASSERT_EQ(a.cells.size(), b.cells.size());
-    for (const auto& [id, cell] : a.cells) {
+    ASSERT_EQ(a.cells().size(), b.cells().size());
+    for (const auto& [id, cell] : a.cells()) {
         const library::Cell* other = b.get_cell(id);
         ASSERT_NE(other, nullptr) << id.debug_string();
         EXPECT_EQ(cell.name, other->name);
         EXPECT_EQ(cell.id, other->id);
-        EXPECT_EQ(cell.instances, other->instances);
-        EXPECT_EQ(cell.version, other->version);
-        ASSERT_EQ(cell.layers.size(), other->layers.size());
-        for (const auto& [layer_id, layer] : cell.layers) {
-            const library::Layer* ol = other->get_layer(layer_id);
+        EXPECT_EQ(cell.instances(), other->instances());
+        EXPECT_EQ(cell.version(), other->version());
+        ASSERT_EQ(cell.layers().size(), other->layers().size());
+        for (const auto& [layer_id, layer] : cell.layers()) {
+            const library::Layer* ol = other->layer(layer_id);
             ASSERT_NE(ol, nullptr);
-            ASSERT_EQ(layer.shapes.size(), ol->shapes.size());
-            for (std::size_t i = 0; i < layer.shapes.size(); ++i) {
-                EXPECT_EQ(layer.shapes[i].aabb(), ol->shapes[i].aabb());
-                EXPECT_EQ(layer.shapes[i].value().index(), ol->shapes[i].value().index());
+            ASSERT_EQ(layer.shapes().size(), ol->shapes().size());
+            for (std::size_t i = 0; i < layer.shapes().size(); ++i) {
+                EXPECT_EQ(layer.shapes()[i].aabb(), ol->shapes()[i].aabb());
+                EXPECT_EQ(layer.shapes()[i].value().index(), ol->shapes()[i].value().index());
             }
         }
     }
-    for (const auto& [name, id] : a.names) EXPECT_EQ(b.get_id_by_name(name), id) << name;
+    for (const auto& [name, id] : a.names()) EXPECT_EQ(b.get_id_by_name(name), id) << name;
 }
 
 GdsReadResult read_through_file(const Bytes& bytes, const char* name) {
@@ -103,8 +104,8 @@ TEST(GdsReader, ShapeElements) {
     expect_same_libraries(r.library, read_through_file(bytes, "shapes.gds").library);
     const library::Cell* a = r.library.get_cell_by_name("A");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->layers.size(), 7u);  // TEXT and NODE add no layer
-    EXPECT_TRUE(a->instances.empty());  // AREF dropped
+    EXPECT_EQ(a->layers().size(), 7u);  // TEXT and NODE add no layer
+    EXPECT_TRUE(a->instances().empty());  // AREF dropped
 
     const geo::Polygon* poly = only_shape(*a, {1, 0}).polygon();
     ASSERT_NE(poly, nullptr);
@@ -126,8 +127,8 @@ TEST(GdsReader, ShapeElements) {
     EXPECT_EQ(box->lower_left, (Vertex{-5, -1}));
     EXPECT_EQ(box->upper_right, (Vertex{5, 9}));
 
-    EXPECT_NE(a->get_layer({65535, 40000}), nullptr);
-    EXPECT_EQ(a->version, 7u);
+    EXPECT_NE(a->layer({65535, 40000}), nullptr);
+    EXPECT_EQ(a->version(), 7u);
 }
 
 TEST(GdsReader, OrientationFromStrans) {
@@ -166,10 +167,10 @@ TEST(GdsReader, ReferencesBecomeNamedInstances) {
     const library::Cell* t = r.library.get_cell_by_name("TOP");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->id, CellId::Id(2));
-    ASSERT_EQ(t->instances.size(), 3u);
-    EXPECT_EQ(t->instances[0], (library::Instance{"INV_0", CellId::Id(0), {1, 2, Orientation::R0}}));
-    EXPECT_EQ(t->instances[1], (library::Instance{"INV_1", CellId::Id(0), {3, 4, Orientation::MX90}}));
-    EXPECT_EQ(t->instances[2], (library::Instance{"NAND_2", CellId::Id(1), {-5, 7, Orientation::R0}}));
+    ASSERT_EQ(t->instances().size(), 3u);
+    EXPECT_EQ(t->instances()[0], (library::Instance{"INV_0", CellId::Id(0), {1, 2, Orientation::R0}}));
+    EXPECT_EQ(t->instances()[1], (library::Instance{"INV_1", CellId::Id(0), {3, 4, Orientation::MX90}}));
+    EXPECT_EQ(t->instances()[2], (library::Instance{"NAND_2", CellId::Id(1), {-5, 7, Orientation::R0}}));
 }
 
 TEST(GdsReader, ForwardReferencesAndCycles) {
@@ -184,12 +185,12 @@ TEST(GdsReader, ForwardReferencesAndCycles) {
     expect_same_libraries(r.library, read_through_file(bytes, "cycles.gds").library);
     const library::Cell* top = r.library.get_cell_by_name("TOP");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->instances.size(), 1u);
-    EXPECT_EQ(top->instances[0].cell_id, CellId::Id(1));
-    EXPECT_EQ(r.library.get_cell_by_name("A")->instances.size(), 2u);
+    ASSERT_EQ(top->instances().size(), 1u);
+    EXPECT_EQ(top->instances()[0].cell_id, CellId::Id(1));
+    EXPECT_EQ(r.library.get_cell_by_name("A")->instances().size(), 2u);
     auto flat = r.library.flatten(CellId::Id(0));
     ASSERT_TRUE(flat.has_value());
-    EXPECT_GE(flat->get_layer({1, 0})->shapes.size(), 1u);
+    EXPECT_GE(flat->layer({1, 0})->shapes().size(), 1u);
 }
 
 TEST(GdsReader, DuplicateStructureNames) {
@@ -201,14 +202,14 @@ TEST(GdsReader, DuplicateStructureNames) {
     }));
     GdsReadResult r = read_bytes(bytes);
     expect_same_libraries(r.library, read_through_file(bytes, "duplicates.gds").library);
-    ASSERT_EQ(r.library.cells.size(), 4u);
+    ASSERT_EQ(r.library.cells().size(), 4u);
     EXPECT_EQ(r.library.get_id_by_name("A"), CellId::Id(2));
     // A reference to a shared name means the last structure of that name,
     // wherever it stands in the file.
     const library::Cell* top = r.library.get_cell_by_name("TOP");
-    ASSERT_EQ(top->instances.size(), 2u);
-    EXPECT_EQ(top->instances[0].cell_id, CellId::Id(2));
-    EXPECT_EQ(top->instances[1], (library::Instance{"B_1", CellId::Id(3), {}}));
+    ASSERT_EQ(top->instances().size(), 2u);
+    EXPECT_EQ(top->instances()[0].cell_id, CellId::Id(2));
+    EXPECT_EQ(top->instances()[1], (library::Instance{"B_1", CellId::Id(3), {}}));
     const library::Cell* first = r.library.get_cell(CellId::Id(0));
     const library::Cell* second = r.library.get_cell(CellId::Id(2));
     ASSERT_NE(first, nullptr);
@@ -217,10 +218,10 @@ TEST(GdsReader, DuplicateStructureNames) {
     // resolves to the later one and neither content is lost.
     EXPECT_EQ(first->name, "A");
     EXPECT_EQ(second->name, "A");
-    EXPECT_NE(first->get_layer({1, 0}), nullptr);
-    EXPECT_EQ(first->get_layer({2, 0}), nullptr);
-    EXPECT_NE(second->get_layer({2, 0}), nullptr);
-    EXPECT_EQ(second->get_layer({1, 0}), nullptr);
+    EXPECT_NE(first->layer({1, 0}), nullptr);
+    EXPECT_EQ(first->layer({2, 0}), nullptr);
+    EXPECT_NE(second->layer({2, 0}), nullptr);
+    EXPECT_EQ(second->layer({1, 0}), nullptr);
     EXPECT_EQ(first->id, CellId::Id(0));
 }
 
@@ -350,7 +351,10 @@ TEST(GdsWriter, ElementsAndUnits) {
 TEST(GdsWriter, MissingChildFailsBeforeTheFileIsCreated) {
     library::Library lib("L");
     library::Cell top("TOP");
-    top.instances.push_back({"x", CellId::Id(7), {}});
+    {
+        const qel::util::CollectWarnings quiet;  // the missing child's warning
+        top.add_instance({"x", CellId::Id(7), {}}, lib);
+    }
     lib.add_cell(std::move(top));
     const std::string path = temp_path("never_created.gds");
     std::filesystem::remove(path);
@@ -399,12 +403,12 @@ TEST(GdsRoundTrip, WriteThenRead) {
     ASSERT_TRUE(back.has_value()) << back.error().message();
     EXPECT_EQ(back->scale, 2000u);
     EXPECT_EQ(back->library.name, "RT");
-    EXPECT_EQ(back->library.cells.size(), 3u);
+    EXPECT_EQ(back->library.cells().size(), 3u);
 
     const library::Cell* l = back->library.get_cell(CellId::Id(0));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->name, "LEAF");
-    const auto& shapes = l->get_layer({1, 0})->shapes;
+    const auto& shapes = l->layer({1, 0})->shapes();
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(shapes[0].polygon()->vertices(), (std::vector<Vertex>{{0, 0}, {10, 0}, {10, 20}, {0, 20}, {0, 0}}));
     EXPECT_EQ(shapes[1].polygon()->vertices(), (std::vector<Vertex>{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}));
@@ -416,10 +420,10 @@ TEST(GdsRoundTrip, WriteThenRead) {
 
     const library::Cell* t = back->library.get_cell_by_name("TOP");
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->instances.size(), 8u);
+    ASSERT_EQ(t->instances().size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(t->instances[i].name, "LEAF_" + std::to_string(i));
-        EXPECT_EQ(t->instances[i].translate,
+        EXPECT_EQ(t->instances()[i].name, "LEAF_" + std::to_string(i));
+        EXPECT_EQ(t->instances()[i].translate,
                   (geo::Translate{static_cast<int32_t>(100 * i), -3, geo::kAllOrientations[i]}));
     }
 
