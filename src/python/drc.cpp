@@ -13,26 +13,26 @@
 #include "classes.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/run_drc.hpp"
-#include "drc/drc_result.hpp"
+#include "rules/drc_result.hpp"
 #include "drc/reporting.hpp"
 #include "drc/source_context.hpp"
-#include "drc/violation.hpp"
+#include "rules/violation.hpp"
 #include "drc_records.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/vertex.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 #include "script_cell.hpp"
 #include "util/quoted.hpp"
 
 namespace qel::python {
 
 using drc::SourceContext;
-using drc::Violation;
+using rules::Violation;
 
 namespace {
 
-bind::Ref layer_tuple(library::LayerId id) {
+bind::Ref layer_tuple(ids::LayerId id) {
     bind::Ref layer = bind::to_python(id.layer);
     bind::Ref datatype = bind::to_python(id.datatype);
     return bind::Ref::checked(PyTuple_Pack(2, layer.get(), datatype.get()));
@@ -125,7 +125,7 @@ PyTypeObject* make_drc_report_class() {
 
 namespace {
 
-std::string render_result(const drc::DrcResult& r, bool color) {
+std::string render_result(const rules::DrcResult& r, bool color) {
     std::string out = drc::render_report_with_sources(r.violations, {}, std::nullopt, color);
     if (!r.skipped.empty()) out += fmt::format("\n  ({} rules skipped — check not yet implemented)\n", r.skipped.size());
     return out;
@@ -134,25 +134,25 @@ std::string render_result(const drc::DrcResult& r, bool color) {
 }  // namespace
 
 PyTypeObject* make_drc_result_class() {
-    return bind::Class<drc::DrcResult>("DrcResult",
+    return bind::Class<rules::DrcResult>("DrcResult",
                                        "The outcome of `run_drc`: every violation in order and the rules that were "
                                        "not evaluated. Supports `len()` and indexing.")
-        .len<[](const drc::DrcResult& r) { return r.violations.size(); }>()
-        .getitem<[](const drc::DrcResult& r, int64_t idx) {
+        .len<[](const rules::DrcResult& r) { return r.violations.size(); }>()
+        .getitem<[](const rules::DrcResult& r, int64_t idx) {
             return ViolationRecord{r.violations[bind::checked_index(idx, r.violations.size())], std::nullopt};
         }>("idx")
-        .getter<[](const drc::DrcResult& r) { return r.passed(); }>("passed",
+        .getter<[](const rules::DrcResult& r) { return r.passed(); }>("passed",
                                                                      "True when no violation has severity Error.")
-        .getter<[](const drc::DrcResult& r) { return r.error_count(); }>("error_count", "Number of Error violations.")
-        .getter<[](const drc::DrcResult& r) { return r.warning_count(); }>("warning_count",
+        .getter<[](const rules::DrcResult& r) { return r.error_count(); }>("error_count", "Number of Error violations.")
+        .getter<[](const rules::DrcResult& r) { return r.warning_count(); }>("warning_count",
                                                                             "Number of Warning violations.")
-        .getter<[](const drc::DrcResult& r) {
+        .getter<[](const rules::DrcResult& r) {
             std::vector<ViolationRecord> out;
             out.reserve(r.violations.size());
             for (const Violation& v : r.violations) out.push_back({v, std::nullopt});
             return out;
         }>("violations", "The violations, in order (new copies).")
-        .getter<[](const drc::DrcResult& r) {
+        .getter<[](const rules::DrcResult& r) {
             bind::Ref list = bind::Ref::checked(PyList_New(static_cast<Py_ssize_t>(r.skipped.size())));
             for (size_t i = 0; i < r.skipped.size(); ++i) {
                 bind::Ref name = bind::to_python(r.skipped[i].rule.name);
@@ -162,13 +162,13 @@ PyTypeObject* make_drc_result_class() {
             }
             return list;
         }>("skipped", "The rules that were not evaluated, as (rule name, reason) tuples, in order.")
-        .method<[](const drc::DrcResult& r, bool color) { return render_result(r, color); }>(
+        .method<[](const rules::DrcResult& r, bool color) { return render_result(r, color); }>(
             "render", "color=True",
             "Render all violations as a rich diagnostic report, closed by a summary (and a note on skipped rules).\n"
             "\n"
             "Pass `color=False` when writing to a file or a terminal without ANSI colour support.")
-        .str<[](const drc::DrcResult& r) { return render_result(r, true); }>()
-        .repr<[](const drc::DrcResult& r) {
+        .str<[](const rules::DrcResult& r) { return render_result(r, true); }>()
+        .repr<[](const rules::DrcResult& r) {
             if (r.violations.empty() && r.skipped.empty()) return std::string("DrcResult(passed=True)");
             return fmt::format("DrcResult(errors={}, warnings={}, skipped={})", r.error_count(), r.warning_count(),
                                r.skipped.size());
@@ -177,7 +177,7 @@ PyTypeObject* make_drc_result_class() {
 }
 
 PyMethodDef run_drc_function() {
-    return bind::function<[](const ScriptCell& cell, const project::Technology& tech) {
+    return bind::function<[](const ScriptCell& cell, const tech::Technology& tech) {
         return drc::checks::run_drc(cell.cell, tech);
     }>("run_drc", "cell, tech",
        "Run all active DRC rules from a Technology against a Cell.\n"
@@ -188,12 +188,12 @@ PyMethodDef run_drc_function() {
 }
 
 PyMethodDef check_min_width_cell_function() {
-    return bind::function<[](const ScriptCell& cell, library::LayerId layer_id, uint32_t min_width_dbu,
+    return bind::function<[](const ScriptCell& cell, ids::LayerId layer_id, uint32_t min_width_dbu,
                              std::optional<std::string> rule_name, std::optional<SourceContext> check_ctx,
                              std::optional<std::vector<std::optional<SourceContext>>> creation_contexts) {
-        drc::DRCRule rule{rule_name ? std::move(*rule_name) : fmt::format("min_width_{}", min_width_dbu),
-                          drc::RuleKind::min_width(min_width_dbu), drc::RuleScope::intra_layer(layer_id),
-                          drc::Severity::Error};
+        rules::DRCRule rule{rule_name ? std::move(*rule_name) : fmt::format("min_width_{}", min_width_dbu),
+                          rules::RuleKind::min_width(min_width_dbu), rules::RuleScope::intra_layer(layer_id),
+                          rules::Severity::Error};
         DrcReport report;
         report.violations =
             drc::checks::check_min_width(cell.cell, layer_id.layer, layer_id.datatype, rule, min_width_dbu);

@@ -4,6 +4,7 @@
 #include "util/spatial_index.hpp"
 
 namespace qel::drc {
+
 namespace {
 
 // Union-find with union by rank and path compression (iterative, so a long

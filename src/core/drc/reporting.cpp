@@ -11,6 +11,8 @@
 #include "util/unicode.hpp"
 
 namespace qel::drc {
+
+using namespace qel::rules;
 namespace {
 
 using util::no_decimals;

@@ -12,7 +12,7 @@
 
 #include "diag/diagnostic.hpp"
 #include "drc/source_context.hpp"
-#include "drc/violation.hpp"
+#include "rules/violation.hpp"
 
 namespace qel::drc {
 
@@ -42,7 +42,7 @@ struct SummaryDiagnostic {
     std::string help_text;  // shown only when not empty
 };
 
-DrcDiagnostic build_diagnostic(const Violation& v, const std::optional<SourceContext>& created,
+DrcDiagnostic build_diagnostic(const rules::Violation& v, const std::optional<SourceContext>& created,
                                const std::optional<SourceContext>& checked);
 
 ContextDiagnostic source_context_to_diagnostic(const SourceContext& context, std::string label);
@@ -55,19 +55,19 @@ std::string render_diagnostic(const DrcDiagnostic& d, bool color);
 std::string render_diagnostic(const SummaryDiagnostic& d, bool color);
 
 // One violation's diagnostic, with no creation context.
-std::string render_violation(const Violation& v, const std::optional<SourceContext>& checked, bool color);
+std::string render_violation(const rules::Violation& v, const std::optional<SourceContext>& checked, bool color);
 
 // "✕ M1.W — width 50/100 DBU — layer 1 — region (0,0)..(50,1000)".
-std::string violation_summary_line(const Violation& v);
+std::string violation_summary_line(const rules::Violation& v);
 
-SummaryDiagnostic build_summary(std::span<const Violation> violations);
-std::string render_summary(std::span<const Violation> violations, bool color);
+SummaryDiagnostic build_summary(std::span<const rules::Violation> violations);
+std::string render_summary(std::span<const rules::Violation> violations, bool color);
 
 // Every violation's diagnostic (creation context i for violation i when
 // `created` has such an entry and it is present; the check context for
 // all), one line break between renderings, then a line break and the
 // summary. With no violations: the summary alone.
-std::string render_report_with_sources(std::span<const Violation> violations,
+std::string render_report_with_sources(std::span<const rules::Violation> violations,
                                        std::span<const std::optional<SourceContext>> created,
                                        const std::optional<SourceContext>& checked, bool color);
 

@@ -8,13 +8,14 @@
 
 #include "diag/render.hpp"
 #include "drc/reporting.hpp"
-#include "drc/violation.hpp"
+#include "rules/violation.hpp"
 #include "util/number_format.hpp"
 
 using namespace qel::drc;
+using namespace qel::rules;
 using qel::geo::PolygonF64;
 using qel::geo::Vector2;
-using qel::library::LayerId;
+using qel::ids::LayerId;
 
 namespace {
 
