@@ -12,29 +12,29 @@
 #include <string>
 #include <vector>
 
-#include "drc/drc_result.hpp"
-#include "drc/violation.hpp"
+#include "rules/drc_result.hpp"
+#include "rules/violation.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::drc {
 
 // "M1.S.1|1:0|-|spacing 80.00 DBU on layer M1 (min 100)|80.000"
-std::string violation_fingerprint(const Violation& v);
+std::string violation_fingerprint(const rules::Violation& v);
 
 // "DRC [M1.S.1] L1:0  actual=80  required=100  — spacing 80.00 DBU on layer
 // M1 (min 100)" (" ↔ L{layer}:{datatype}" after the first layer for
 // two-layer findings; actual in its shortest form).
-std::string insertion_warning_text(const Violation& v);
+std::string insertion_warning_text(const rules::Violation& v);
 
 // Inserts the shape the way an unchecked insertion does (add_shape_unchecked
 // then compact_boundaries) and returns the violations it introduced, in the
 // order the driver's result after the insertion lists them: the plain
 // procedure, two full driver runs.
-std::vector<Violation> insert_and_check_full(library::Cell& cell, const project::Technology& tech,
-                                             library::LayerId layer, geo::Shape shape);
+std::vector<rules::Violation> insert_and_check_full(library::Cell& cell, const tech::Technology& tech,
+                                             ids::LayerId layer, geo::Shape shape);
 
 // The same answer, kept fast across many insertions into one cell: it holds
 // the fingerprints of the cell's current result and recomputes only what the
@@ -50,8 +50,8 @@ public:
     InsertionChecker(InsertionChecker&&) noexcept;
     InsertionChecker& operator=(InsertionChecker&&) noexcept;
 
-    std::vector<Violation> insert_and_check(library::Cell& cell, const project::Technology& tech,
-                                            library::LayerId layer, geo::Shape shape);
+    std::vector<rules::Violation> insert_and_check(library::Cell& cell, const tech::Technology& tech,
+                                            ids::LayerId layer, geo::Shape shape);
     // Forget everything (after the technology was replaced, say).
     void reset();
 

@@ -16,16 +16,17 @@
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 using namespace qel;
 using namespace qel::drc;
+using namespace qel::rules;
 using namespace qel::drc::checks;
 using geo::Polygon;
 using geo::Rectangle;
 using geo::Vertex;
 using library::Cell;
-using library::LayerId;
+using ids::LayerId;
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(MinWidth, PolyLevelRegionsAboveMinArea) {
 // ---- spacing ----------------------------------------------------------------
 
 TEST(Spacing, TwoSquaresStrictAndBoxFilter) {
-    project::Technology tech;
+    tech::Technology tech;
     for (int gap : {50, 60}) {
         Cell c("top");
         c.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
@@ -153,7 +154,7 @@ TEST(Spacing, TwoSquaresStrictAndBoxFilter) {
 }
 
 TEST(Spacing, AbuttingShapesFormOnePiece) {
-    project::Technology tech;
+    tech::Technology tech;
     Cell c("top");
     c.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
     c.add_shape_unchecked(1, 0, rect(100, 0, 200, 100));
@@ -162,7 +163,7 @@ TEST(Spacing, AbuttingShapesFormOnePiece) {
 }
 
 TEST(Spacing, ConcaveShapesAreMeasuredNotTheirHulls) {
-    project::Technology tech;
+    tech::Technology tech;
     // An L (arms 100 wide, 1000 long) and a square in its notch, 200 from
     // both arms: the hulls overlap, the shapes are 200 apart.
     const Polygon ell(std::vector<Vertex>{{0, 0}, {1000, 0}, {1000, 100}, {100, 100}, {100, 1000}, {0, 1000}});
@@ -181,7 +182,7 @@ TEST(Spacing, ConcaveShapesAreMeasuredNotTheirHulls) {
 }
 
 TEST(Spacing, HolesAreNotMaterial) {
-    project::Technology tech;
+    tech::Technology tech;
     // A frame with a 40 wide hole is one piece; it is not measured against
     // its own hole.
     Cell c("top");
@@ -198,7 +199,7 @@ TEST(Spacing, HolesAreNotMaterial) {
 }
 
 TEST(Spacing, CrossLayer) {
-    project::Technology tech;
+    tech::Technology tech;
     tech.add_layer_def({2, 0}, "M2", {});
     const DRCRule rule = DRCRule::min_spacing_inter("X", {1, 0}, {2, 0}, 100);
     Cell c("top");
@@ -215,7 +216,7 @@ TEST(Spacing, CrossLayer) {
 }
 
 TEST(Spacing, CrossRuleOnOneLayerNeverMeasuresAShapeAgainstItself) {
-    project::Technology tech;
+    tech::Technology tech;
     const DRCRule rule = DRCRule::min_spacing_inter("X", {1, 0}, {1, 5}, 100);
     Cell c("top");
     c.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
@@ -230,7 +231,7 @@ TEST(Spacing, CrossRuleOnOneLayerNeverMeasuresAShapeAgainstItself) {
 // ---- enclosure --------------------------------------------------------------
 
 TEST(Enclosure, MarginAndMissingOuter) {
-    project::Technology tech;
+    tech::Technology tech;
     const DRCRule rule = DRCRule::min_enclosure("E", {1, 0}, {2, 0}, 10);
     Cell c("top");
     c.add_shape_unchecked(1, 0, rect(0, 0, 30, 30));
@@ -249,7 +250,7 @@ TEST(Enclosure, MarginAndMissingOuter) {
 }
 
 TEST(Enclosure, ResidueWithAHoleIsOneViolationOfNetArea) {
-    project::Technology tech;
+    tech::Technology tech;
     const DRCRule rule = DRCRule::min_enclosure("E", {1, 0}, {2, 0}, 10);
     Cell c("top");
     add_frame(c, 2, 0, 0, 100, 10);
@@ -313,7 +314,7 @@ TEST(Grid, NegativeCoordinatesAndZeroGrid) {
 // ---- driver -----------------------------------------------------------------
 
 TEST(RunDrc, EmptyCellAndImplicitRules) {
-    project::Technology tech;
+    tech::Technology tech;
     EXPECT_TRUE(run_drc(Cell("top"), tech).passed());
     tech.set_drc_grid_dbu(0);
     Cell c("top");
@@ -335,7 +336,7 @@ TEST(RunDrc, EmptyCellAndImplicitRules) {
 }
 
 TEST(RunDrc, SkippedAndIgnoredRules) {
-    project::Technology tech;
+    tech::Technology tech;
     ASSERT_TRUE(tech.add_rule({"E", RuleKind::min_enclosure(5), RuleScope::intra_layer({1, 0}), Severity::Error}));
     ASSERT_TRUE(tech.add_rule({"N", RuleKind::min_notch(5), RuleScope::intra_layer({1, 0}), Severity::Error}));
     ASSERT_TRUE(tech.add_rule({"AR", RuleKind::min_area(5), RuleScope::inter_layer({1, 0}, {2, 0}), Severity::Error}));
@@ -354,7 +355,7 @@ TEST(RunDrc, SkippedAndIgnoredRules) {
 }
 
 TEST(RunDrc, DatatypesOfOneLayerNumberAreCheckedTogether) {
-    project::Technology tech;
+    tech::Technology tech;
     tech.set_drc_grid_dbu(10);
     ASSERT_TRUE(tech.add_rule(space_rule(100)));
     Cell c("top");

@@ -8,6 +8,8 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kAngleTolerance = 0.01;  // degrees

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "drc/rule.hpp"
-#include "drc/violation.hpp"
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
 #include "library/cell.hpp"
 
 namespace qel::drc::checks {
 
 // Nothing unless the rule's kind is Angle with a multiple above 0.
-std::vector<Violation> check_angles(const library::Cell& cell, uint16_t layer, uint16_t datatype,
-                                    const DRCRule& rule);
+std::vector<rules::Violation> check_angles(const library::Cell& cell, uint16_t layer, uint16_t datatype,
+                                    const rules::DRCRule& rule);
 
 }  // namespace qel::drc::checks

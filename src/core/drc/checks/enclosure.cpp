@@ -11,10 +11,12 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 using geo::PolygonF64;
 using geo::PolygonWithHolesF64;
 
-std::vector<Violation> check_min_enclosure(const library::Cell& cell, const project::Technology& tech,
+std::vector<Violation> check_min_enclosure(const library::Cell& cell, const tech::Technology& tech,
                                            uint16_t outer_layer, uint16_t outer_datatype, uint16_t inner_layer,
                                            uint16_t inner_datatype, const DRCRule& rule, uint32_t margin) {
     std::vector<Violation> out;
@@ -41,7 +43,7 @@ std::vector<Violation> check_min_enclosure(const library::Cell& cell, const proj
 
     const std::string inner_label = tech.layer_label({inner_layer, inner_datatype});
     const std::string outer_label = tech.layer_label({outer_layer, outer_datatype});
-    const library::LayerId inner_id{inner_layer, inner_datatype};
+    const ids::LayerId inner_id{inner_layer, inner_datatype};
     std::vector<uint32_t> hits;
     std::vector<PolygonWithHolesF64> clip;
     for (const PolygonWithHolesF64& piece : inner) {

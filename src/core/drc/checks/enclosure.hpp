@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "drc/rule.hpp"
-#include "drc/violation.hpp"
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::drc::checks {
 
-std::vector<Violation> check_min_enclosure(const library::Cell& cell, const project::Technology& tech,
+std::vector<rules::Violation> check_min_enclosure(const library::Cell& cell, const tech::Technology& tech,
                                            uint16_t outer_layer, uint16_t outer_datatype, uint16_t inner_layer,
-                                           uint16_t inner_datatype, const DRCRule& rule, uint32_t margin);
+                                           uint16_t inner_datatype, const rules::DRCRule& rule, uint32_t margin);
 
 }  // namespace qel::drc::checks

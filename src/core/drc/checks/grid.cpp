@@ -9,6 +9,8 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 std::vector<Violation> check_grid_alignment(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                             const DRCRule& rule, uint32_t grid) {
     std::vector<Violation> out;

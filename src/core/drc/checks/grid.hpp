@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "drc/rule.hpp"
-#include "drc/violation.hpp"
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
 #include "library/cell.hpp"
 
 namespace qel::drc::checks {
 
 // A grid of 0 (or above the largest i32) is never used as a divisor: the
 // driver skips such a rule, and called directly it reports nothing.
-std::vector<Violation> check_grid_alignment(const library::Cell& cell, uint16_t layer, uint16_t datatype,
-                                            const DRCRule& rule, uint32_t grid);
+std::vector<rules::Violation> check_grid_alignment(const library::Cell& cell, uint16_t layer, uint16_t datatype,
+                                            const rules::DRCRule& rule, uint32_t grid);
 
 }  // namespace qel::drc::checks

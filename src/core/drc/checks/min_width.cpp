@@ -16,6 +16,8 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 using geo::PolygonF64;
 using geo::PolygonWithHolesF64;
 using geo::Vector2;

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "drc/rule.hpp"
-#include "drc/violation.hpp"
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/polygon_with_holes.hpp"
 #include "library/cell.hpp"
@@ -34,8 +34,8 @@ struct WidthParams {
 
 // The check run_drc dispatches: every shape of every layer entry whose layer
 // number is `layer` (datatypes together), compacted, judged shape by shape.
-std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
-                                       const DRCRule& rule, uint32_t threshold);
+std::vector<rules::Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
+                                       const rules::DRCRule& rule, uint32_t threshold);
 
 // The merged violation regions of each polygon judged on its own. Pure
 // geometry; the morphological detector of the Python layer and the

@@ -14,6 +14,8 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 namespace {
 
 void append(std::vector<Violation>& to, std::vector<Violation> from) {
@@ -26,15 +28,15 @@ bool grid_usable(uint32_t grid) {
 
 }  // namespace
 
-DrcResult run_drc(const library::Cell& cell, const project::Technology& tech) {
+DrcResult run_drc(const library::Cell& cell, const tech::Technology& tech) {
     DrcResult result;
-    std::vector<library::LayerId> keys;
-    keys.reserve(cell.layers.size());
-    for (const auto& [id, layer] : cell.layers) keys.push_back(id);
+    std::vector<ids::LayerId> keys;
+    keys.reserve(cell.layers().size());
+    for (const auto& [id, layer] : cell.layers()) keys.push_back(id);
 
     const uint32_t grid = tech.drc_grid_dbu();
     if (grid != 0) {
-        for (const library::LayerId& k : keys) {
+        for (const ids::LayerId& k : keys) {
             const DRCRule rule{fmt::format("grid.{}", k.layer), RuleKind::grid_alignment(grid),
                                RuleScope::intra_layer(k), Severity::Error};
             append(result.violations, check_grid_alignment(cell, k.layer, k.datatype, rule, grid));
@@ -42,21 +44,21 @@ DrcResult run_drc(const library::Cell& cell, const project::Technology& tech) {
     }
 
     std::unordered_set<uint16_t> angle_layers;
-    for (const project::RuleEntry& e : tech.rules())
+    for (const tech::RuleEntry& e : tech.rules())
         if (e.enabled && e.rule.kind.tag() == RuleKind::Tag::Angle && !e.rule.scope.is_inter_layer())
             angle_layers.insert(e.rule.scope.layer().layer);
-    for (const library::LayerId& k : keys) {
+    for (const ids::LayerId& k : keys) {
         if (angle_layers.contains(k.layer)) continue;
         const DRCRule rule{fmt::format("angle.{}", k.layer), RuleKind::angle(45), RuleScope::intra_layer(k),
                            Severity::Error};
         append(result.violations, check_angles(cell, k.layer, k.datatype, rule));
     }
 
-    for (const project::RuleEntry& e : tech.rules()) {
+    for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled) continue;
         const DRCRule& rule = e.rule;
-        const library::LayerId l = rule.scope.layer();
-        const std::optional<library::LayerId> o = rule.scope.other();
+        const ids::LayerId l = rule.scope.layer();
+        const std::optional<ids::LayerId> o = rule.scope.other();
         const uint32_t t = rule.kind.threshold();
         switch (rule.kind.tag()) {
             case RuleKind::Tag::MinWidth:

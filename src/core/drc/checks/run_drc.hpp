@@ -9,12 +9,12 @@
 // no enabled intra-layer Angle rule), then the technology's rules in their
 // order, each check's findings in the order it found them. Rules that
 // cannot be evaluated are listed in `skipped` with the reason.
-#include "drc/drc_result.hpp"
+#include "rules/drc_result.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::drc::checks {
 
-DrcResult run_drc(const library::Cell& cell, const project::Technology& tech);
+rules::DrcResult run_drc(const library::Cell& cell, const tech::Technology& tech);
 
 }  // namespace qel::drc::checks

@@ -9,11 +9,13 @@
 
 namespace qel::drc::checks {
 
+
+
 void for_each_layer_shape(const library::Cell& cell, uint16_t layer,
                           const std::function<void(const geo::Shape&)>& f) {
-    for (const auto& [id, entry] : cell.layers) {
+    for (const auto& [id, entry] : cell.layers()) {
         if (id.layer != layer) continue;
-        for (const geo::Shape& s : entry.shapes) f(s);
+        for (const geo::Shape& s : entry.shapes()) f(s);
     }
 }
 

@@ -15,6 +15,8 @@
 
 namespace qel::drc::checks {
 
+using namespace qel::rules;
+
 using geo::PolygonF64;
 using geo::PolygonWithHolesF64;
 using geo::Vector2;
@@ -114,16 +116,16 @@ bool boxes_within(const geo::AABB& a, const geo::AABB& b, uint32_t t) {
     return !(int64_t(t) <= gap_x || int64_t(t) <= gap_y);
 }
 
-std::string spacing_message(const project::Technology& tech, uint16_t layer, uint16_t datatype,
-                            std::optional<library::LayerId> other, double actual, uint32_t t) {
+std::string spacing_message(const tech::Technology& tech, uint16_t layer, uint16_t datatype,
+                            std::optional<ids::LayerId> other, double actual, uint32_t t) {
     const std::string label = tech.layer_label({layer, datatype});
     if (!other) return fmt::format("spacing {:.2f} DBU on layer {} (min {})", actual, label, t);
     return fmt::format("spacing {:.2f} DBU between layer {} and layer {} (min {})", actual, label,
                        tech.layer_label(*other), t);
 }
 
-std::optional<Violation> pair_violation(const library::Cell& cell, const project::Technology& tech, uint16_t layer,
-                                        uint16_t datatype, std::optional<library::LayerId> other, const DRCRule& rule,
+std::optional<Violation> pair_violation(const library::Cell& cell, const tech::Technology& tech, uint16_t layer,
+                                        uint16_t datatype, std::optional<ids::LayerId> other, const DRCRule& rule,
                                         uint32_t t, const Operand& a, const Operand& b) {
     if (!boxes_within(a.region->outer.aabb(), b.region->outer.aabb(), t)) return std::nullopt;
     const std::optional<Finding> f = measure(a, b, static_cast<double>(t));
@@ -170,9 +172,9 @@ void for_candidate_pairs(std::span<const PolygonWithHolesF64> as, std::span<cons
 
 }  // namespace
 
-std::optional<Violation> spacing_violation(const library::Cell& cell, const project::Technology& tech,
+std::optional<Violation> spacing_violation(const library::Cell& cell, const tech::Technology& tech,
                                            uint16_t layer, uint16_t datatype,
-                                           std::optional<library::LayerId> other_layer, double /*threshold*/,
+                                           std::optional<ids::LayerId> other_layer, double /*threshold*/,
                                            const DRCRule& rule, uint32_t threshold_u32, const PolygonF64& a,
                                            const PolygonF64& b) {
     const PolygonWithHolesF64 ra{a, {}}, rb{b, {}};
@@ -180,7 +182,7 @@ std::optional<Violation> spacing_violation(const library::Cell& cell, const proj
                           {&rb, is_plain_convex(rb)});
 }
 
-std::vector<Violation> check_min_spacing(const library::Cell& cell, const project::Technology& tech, uint16_t layer,
+std::vector<Violation> check_min_spacing(const library::Cell& cell, const tech::Technology& tech, uint16_t layer,
                                          uint16_t datatype, const DRCRule& rule, uint32_t threshold) {
     std::vector<Violation> out;
     const std::vector<PolygonF64> polys = layer_polygon_f64s(cell, layer);
@@ -200,7 +202,7 @@ std::vector<Violation> check_min_spacing(const library::Cell& cell, const projec
     return out;
 }
 
-std::vector<Violation> check_min_spacing_cross(const library::Cell& cell, const project::Technology& tech,
+std::vector<Violation> check_min_spacing_cross(const library::Cell& cell, const tech::Technology& tech,
                                                uint16_t layer, uint16_t datatype, uint16_t other_layer,
                                                uint16_t other_datatype, const DRCRule& rule, uint32_t threshold) {
     std::vector<Violation> out;
@@ -219,7 +221,7 @@ std::vector<Violation> check_min_spacing_cross(const library::Cell& cell, const 
     std::vector<char> ca(as.size()), cb(b_side.size());
     for (size_t i = 0; i < as.size(); ++i) ca[i] = is_plain_convex(as[i]);
     for (size_t j = 0; j < b_side.size(); ++j) cb[j] = is_plain_convex(b_side[j]);
-    const library::LayerId other{other_layer, other_datatype};
+    const ids::LayerId other{other_layer, other_datatype};
     for_candidate_pairs(as, b_side, threshold, false, [&](size_t i, size_t j) {
         if (same && i == j) return;
         if (auto v = pair_violation(cell, tech, layer, datatype, other, rule, threshold, {&as[i], bool(ca[i])},

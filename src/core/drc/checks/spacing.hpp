@@ -11,29 +11,29 @@
 #include <cstdint>
 #include <optional>
 
-#include "drc/rule.hpp"
-#include "drc/violation.hpp"
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::drc::checks {
 
-std::vector<Violation> check_min_spacing(const library::Cell& cell, const project::Technology& tech, uint16_t layer,
-                                         uint16_t datatype, const DRCRule& rule, uint32_t threshold);
+std::vector<rules::Violation> check_min_spacing(const library::Cell& cell, const tech::Technology& tech, uint16_t layer,
+                                         uint16_t datatype, const rules::DRCRule& rule, uint32_t threshold);
 
-std::vector<Violation> check_min_spacing_cross(const library::Cell& cell, const project::Technology& tech,
+std::vector<rules::Violation> check_min_spacing_cross(const library::Cell& cell, const tech::Technology& tech,
                                                uint16_t layer, uint16_t datatype, uint16_t other_layer,
-                                               uint16_t other_datatype, const DRCRule& rule, uint32_t threshold);
+                                               uint16_t other_datatype, const rules::DRCRule& rule, uint32_t threshold);
 
 // The pairwise test both checks share: box filter, then the true distance
 // of A and B (through convex pieces). `threshold` and `threshold_u32` are
 // the same value as f64 and as the rule's u32.
-std::optional<Violation> spacing_violation(const library::Cell& cell, const project::Technology& tech,
+std::optional<rules::Violation> spacing_violation(const library::Cell& cell, const tech::Technology& tech,
                                            uint16_t layer, uint16_t datatype,
-                                           std::optional<library::LayerId> other_layer, double threshold,
-                                           const DRCRule& rule, uint32_t threshold_u32, const geo::PolygonF64& a,
+                                           std::optional<ids::LayerId> other_layer, double threshold,
+                                           const rules::DRCRule& rule, uint32_t threshold_u32, const geo::PolygonF64& a,
                                            const geo::PolygonF64& b);
 
 }  // namespace qel::drc::checks
