@@ -10,6 +10,7 @@
 namespace qel::drc::checks {
 
 
+
 void for_each_layer_shape(const library::Cell& cell, uint16_t layer,
                           const std::function<void(const geo::Shape&)>& f) {
     for (const auto& [id, entry] : cell.layers()) {
