@@ -88,7 +88,7 @@ fuzz-build: setup
 # the run) plus the seeds; a crash leaves its input in build-fuzz/.
 fuzz: fuzz-build
 	@set -e; for t in $(FUZZ_TARGETS); do \
-	  case $$t in techfile_*) seeds=techfile; opts="-max_len=8192 -dict=fuzz/techfile.dict";; \
+	  case $$t in techfile_*) seeds=techfile; opts="-max_len=8192 -dict=$(ROOT)/fuzz/techfile.dict";; \
 	              *) seeds=gds; opts="-max_len=65536";; esac; \
 	  limit=$${FUZZ_RUNS:+-runs=$(FUZZ_RUNS)}; limit=$${limit:--max_total_time=$(FUZZ_SECONDS)}; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \

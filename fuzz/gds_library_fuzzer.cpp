@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto read = GdsReader::convert_library(*gds);
     if (!read) return 0;
     std::size_t shapes = 0;
-    for (const auto& [id, cell] : read->library.cells) {
-        shapes += cell.cell_boundary.size();
-        for (const auto& [layer_id, layer] : cell.layers) shapes += layer.boundary.size();
+    for (const auto& [id, cell] : read->library.cells()) {
+        shapes += cell.cell_boundary().size();
+        for (const auto& [layer_id, layer] : cell.layers()) shapes += layer.boundary().size();
     }
     auto written = GdsWriter::convert_library(read->library, read->scale);
     // Only a shared structure name stops the writer.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "io/techfile/reader.hpp"
-#include "project/technology_report.hpp"
+#include "tech/technology.hpp"
 
 using namespace qel;
 

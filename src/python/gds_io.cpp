@@ -11,7 +11,7 @@
 #include "io/gds/gds_reader.hpp"
 #include "io/gds/gds_writer.hpp"
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 #include "signals.hpp"
 
 namespace qel::python {
@@ -42,7 +42,7 @@ PyMethodDef read_gds_file_function() {
 }
 
 PyMethodDef write_gds_file_function() {
-    return bind::function<[](const project::Design& design, bind::FsPath path) {
+    return bind::function<[](const design::Design& design, bind::FsPath path) {
         auto written = io::gds::GdsWriter::write_file(design, path.bytes, python_signals());
         if (!written) {
             raise_if_signalled();

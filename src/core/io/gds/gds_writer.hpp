@@ -16,7 +16,7 @@
 #include "io/interrupt.hpp"
 #include "io/io_error.hpp"
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 
 namespace qel::io::gds {
 
@@ -29,7 +29,7 @@ public:
     // written to a temporary file beside the target and renamed over it
     // only when complete, so a failure never harms a file already there.
     // The interrupt is asked while encoding and writing.
-    static std::expected<void, IoError> write_file(const project::Design& design, const std::string& path,
+    static std::expected<void, IoError> write_file(const design::Design& design, const std::string& path,
                                                    Interrupt interrupt = {});
 
     // Fails with GdsConversion "Referenced CellId Id(n) not found in
@@ -37,7 +37,7 @@ public:
     // with GdsConversion "two cells are named '<name>' ..." when two stored
     // cells share a name: GDSII identifies a structure by its name, so one
     // of them would be lost to every reader.
-    static std::expected<GdsLibrary, IoError> convert_library(const project::Design& design, uint32_t dbu_per_um);
+    static std::expected<GdsLibrary, IoError> convert_library(const design::Design& design, uint32_t dbu_per_um);
     static std::expected<GdsLibrary, IoError> convert_library(const library::Library& lib, uint32_t dbu_per_um);
 };
 

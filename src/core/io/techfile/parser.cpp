@@ -1,6 +1,7 @@
 #include "io/techfile/parser.hpp"
 
 #include <cmath>
+#include <optional>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -53,10 +54,12 @@ Status parse_tech_params(Cursor& c, TechFileDto& dto) {
 }
 
 // techLayers and techPurposes share one tuple shape: ( name number [abbrev] ).
-// A number outside the field's range (layers become 16-bit GDSII layer
-// numbers; purposes are 32-bit) is refused at its line: wrapped or clamped
-// it would silently alias another layer.
-Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_view what, double max_number) {
+// A layer number outside 0..65535 (it becomes the GDSII layer number) is
+// refused at its line: wrapped or clamped it would silently alias another
+// layer. Purpose numbers only describe (real files give "drawing -1"), so
+// they keep the plain 32-bit clamp.
+Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_view what,
+                         std::optional<double> max_number) {
     const std::string tuple = fmt::format("{} tuple", what);
     const std::string name_ctx = fmt::format("{} name", what);
     const std::string number_ctx = fmt::format("{} number", what);
@@ -67,10 +70,10 @@ Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_
         const std::uint64_t number_line = c.line();
         QEL_TRY(number, c.expect_number(number_ctx));
         // Truncated toward zero, so -0.5 is still layer 0 and 31.9 layer 31.
-        if (!(std::trunc(number) >= 0 && std::trunc(number) <= max_number)) {
+        if (max_number && !(std::trunc(number) >= 0 && std::trunc(number) <= *max_number)) {
             return std::unexpected(ParseError{fmt::format("{} {} of {} is outside 0..{}", number_ctx,
                                                           util::shortest_decimal(number), util::quoted(name),
-                                                          util::shortest_decimal(max_number)),
+                                                          util::shortest_decimal(*max_number)),
                                               number_line});
         }
         std::string abbrev;
@@ -187,7 +190,7 @@ std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_
         if (sub == "techParams") return parse_tech_params(c, dto);
     } else if (section == "layerDefinitions") {
         if (sub == "techLayers") return parse_layer_decls(c, dto.tech_layers, "techLayers", 65535.0);
-        if (sub == "techPurposes") return parse_layer_decls(c, dto.tech_purposes, "techPurposes", 4294967295.0);
+        if (sub == "techPurposes") return parse_layer_decls(c, dto.tech_purposes, "techPurposes", std::nullopt);
         if (sub == "techLayerPurposePriorities") return parse_priorities(c, dto);
     } else if (section == "layerRules") {
         if (sub == "viaLayers") return parse_via_layers(c, dto);

@@ -23,7 +23,7 @@ bool valid_utf8(std::string_view text) {
 
 }  // namespace
 
-std::expected<project::Technology, IoError> TechFileReader::parse_str(std::string_view text, Interrupt interrupt) {
+std::expected<tech::Technology, IoError> TechFileReader::parse_str(std::string_view text, Interrupt interrupt) {
     auto tokens = tokenize(text, interrupt);
     if (!tokens) return std::unexpected(TechFileParse{std::move(tokens.error().message), tokens.error().line});
     auto dto = parse(*tokens);
@@ -31,7 +31,7 @@ std::expected<project::Technology, IoError> TechFileReader::parse_str(std::strin
     return into_technology(std::move(*dto));
 }
 
-std::expected<project::Technology, IoError> TechFileReader::read_file(const std::filesystem::path& path,
+std::expected<tech::Technology, IoError> TechFileReader::read_file(const std::filesystem::path& path,
                                                                      Interrupt interrupt) {
     auto data = read_input_file(path.native(), kMaxTechFileBytes, interrupt);
     if (!data) return std::unexpected(TechFileRead{fmt::format("{}: {}", path.string(), data.error().reason)});

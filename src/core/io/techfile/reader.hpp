@@ -6,7 +6,7 @@
 
 #include "io/interrupt.hpp"
 #include "io/io_error.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::io::techfile {
 
@@ -23,15 +23,15 @@ public:
     // is read, a FIFO included). The interrupt is asked while reading and
     // tokenizing; a stop fails with the reason "interrupted".
     // Errors: TechFileRead "<path>: <reason>", TechFileParse, InvalidTechFileEntry.
-    static std::expected<project::Technology, IoError> read_file(const std::filesystem::path& path,
+    static std::expected<tech::Technology, IoError> read_file(const std::filesystem::path& path,
                                                                  Interrupt interrupt = {});
 
     // The same from text; the technology keeps an empty name.
-    static std::expected<project::Technology, IoError> parse_str(std::string_view text, Interrupt interrupt = {});
+    static std::expected<tech::Technology, IoError> parse_str(std::string_view text, Interrupt interrupt = {});
 };
 
 // The entry point for scripts: TechFileReader::read_file.
-inline std::expected<project::Technology, IoError> load_tech_file(const std::filesystem::path& path,
+inline std::expected<tech::Technology, IoError> load_tech_file(const std::filesystem::path& path,
                                                                   Interrupt interrupt = {}) {
     return TechFileReader::read_file(path, interrupt);
 }
