@@ -17,9 +17,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-# What any Linux system provides (the manylinux base set we rely on).
+# What any Linux system provides: the manylinux base set (the C and C++
+# runtimes, and the X11/OpenGL client libraries a window needs).
 BASE = ("linux-vdso", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libpthread.so",
-        "libdl.so", "librt.so")
+        "libdl.so", "librt.so", "libGL.so", "libOpenGL.so", "libGLX.so", "libGLdispatch.so", "libX11.so",
+        "libxcb.so", "libXau.so", "libXdmcp.so", "libXext.so", "libXrender.so", "libbsd.so", "libmd.so")
 HIDDEN = ("libfmt.so", "libpolyclipping.so")
 
 SMOKE = """
@@ -55,7 +57,7 @@ def main():
 
         ldd = subprocess.run(["ldd", so], check=True, capture_output=True, text=True).stdout
         for line in ldd.splitlines():
-            name = line.strip().split()[0]
+            name = os.path.basename(line.strip().split()[0])
             target = line.split("=>")[1].split("(")[0].strip() if "=>" in line else ""
             if "not found" in line:
                 fail(f"{name} not found: {line.strip()}")

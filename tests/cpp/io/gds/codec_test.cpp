@@ -434,6 +434,45 @@ TEST(GdsDecode, CorruptedBytesNeverCrash) {
     EXPECT_GT(failures, 0u);
 }
 
+// Long encodes and decodes ask their Interrupt every 4096 elements or
+// records and stop at the first yes.
+TEST(GdsCodec, EncodeAndDecodeAnswerTheInterrupt) {
+    GdsLibrary lib;
+    lib.name = "L";
+    lib.user_units_per_dbu = 0.001;
+    lib.meters_per_dbu = 1e-9;
+    GdsStructure& s = lib.structures.emplace_back();
+    s.name = "TOP";
+    const qel::geo::Vertex square[5] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    for (int i = 0; i < 20000; ++i) {
+        GdsElement e;
+        s.set_points(e, square);
+        s.elements.push_back(e);
+    }
+    auto third_time = [](void* n) { return ++*static_cast<int*>(n) == 3; };
+    int asked = 0;
+    auto stopped = encode_stream(lib, qel::io::Interrupt(third_time, &asked));
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().message(), "interrupted");
+    EXPECT_EQ(asked, 3);
+
+    auto bytes = encode_stream(lib);
+    ASSERT_TRUE(bytes.has_value());
+    struct Ignore : DecodeSink {
+        void header(const GdsLibrary&) override {}
+        void begin_structure(std::string_view, const GdsTimes&) override {}
+        void element(const GdsElement&, std::span<const qel::geo::Vertex>, std::span<const GdsProperty>,
+                     std::string_view) override {}
+        void end_structure() override {}
+    } sink;
+    asked = 0;
+    auto decoded = decode_stream(*bytes, sink, qel::io::Interrupt(third_time, &asked));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().message(), "interrupted");
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(decode_stream(*bytes, sink).has_value());
+}
+
 // Inputs the fuzz targets found (tests/cpp/io/gds/fixtures/fuzz_*.gds): each
 // decodes, and what decodes encodes and decodes to the same value.
 TEST(GdsFiles, FuzzFindingsRoundTrip) {
