@@ -8,11 +8,8 @@
 
 #include "io/gds/record_type.hpp"
 #include "io/gds/record_view.hpp"
-<<<<<<< HEAD
 #include "io/input_file.hpp"
-=======
 #include "util/string_hash.hpp"
->>>>>>> main
 
 namespace qel::io::gds {
 
