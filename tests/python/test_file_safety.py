@@ -198,3 +198,19 @@ def test_invalid_units_are_read_errors(tmp_path, units, reason):
     with pytest.raises(OSError) as info:
         qz.read_gds_file(str(path))
     assert str(info.value) == "GDS read failed: Failed to load GDS file: " + reason
+
+
+def test_reading_is_capped_before_anything_is_read(tmp_path):
+    # Sparse files one byte over each cap: refused from their size alone.
+    gds, tf = tmp_path / "huge.gds", tmp_path / "huge.tf"
+    with open(gds, "wb") as f:
+        f.truncate((4 << 30) + 1)
+    with open(tf, "wb") as f:
+        f.truncate((256 << 20) + 1)
+    with pytest.raises(OSError) as info:
+        qz.read_gds_file(str(gds))
+    assert str(info.value) == (f"GDS read failed: Failed to load GDS file: cannot read {gds}: "
+                               "file is larger than 4294967296 bytes")
+    with pytest.raises(OSError) as info:
+        qz.load_tech_file(str(tf))
+    assert str(info.value) == f"tech file read failed: {tf}: file is larger than 268435456 bytes"
