@@ -123,18 +123,6 @@ Blocks replacement_of(const PolygonF64& block, const PolygonF64& violation, cons
     return replace_square(b.min.x, b.min.y, s, violation, target, config, mode);
 }
 
-// apply_fix on the indexed list: only blocks near the violation are read.
-bool fix_in_store(BlockStore& store, const PolygonF64& violation, const PreparedTarget& target,
-                  const LegalizeConfig& config, FixMode mode) {
-    bool changed = false;
-    for (uint32_t id : store.near(violation.aabb())) {
-        if (!geo::polygons_overlap_f64(store.block(id), violation)) continue;
-        changed = true;
-        store.replace(id, replacement_of(store.block(id), violation, target, config, mode));
-    }
-    return changed;
-}
-
 }  // namespace
 
 std::vector<PolygonF64> merge_blocks(const Blocks& blocks) {
@@ -162,6 +150,17 @@ Blocks replace_square(double x, double y, double s, const PolygonF64& violation,
     const uint32_t unit = config.explode_unit();
     if (s <= unit + kSizeEps) return finest_replacement(x, y, s, violation, target, mode, false);
     return explode(x, y, s, violation, target, unit, mode);
+}
+
+bool apply_fix(BlockStore& store, const PolygonF64& violation, const PreparedTarget& target,
+               const LegalizeConfig& config, FixMode mode) {
+    bool changed = false;
+    for (uint32_t id : store.near(violation.aabb())) {
+        if (!geo::polygons_overlap_f64(store.block(id), violation)) continue;
+        changed = true;
+        store.replace(id, replacement_of(store.block(id), violation, target, config, mode));
+    }
+    return changed;
 }
 
 FixResult apply_fix(Blocks blocks, const PolygonF64& violation, const PreparedTarget& target,
@@ -196,7 +195,7 @@ Blocks prune_blocks_for_target_violations(Blocks blocks, const PreparedTarget& t
     }
     BlockStore store(std::move(blocks));
     for (size_t i : chosen) {
-        fix_in_store(store, regions[i], target, config, FixMode::Prune);
+        apply_fix(store, regions[i], target, config, FixMode::Prune);
         if (store.empty()) break;
     }
     return store.to_blocks();
@@ -211,7 +210,7 @@ std::vector<PolygonF64> repair_violations(Blocks blocks, std::vector<PolygonF64>
         const auto violations = result_width_regions(result, w);
         if (violations.empty()) return result;
         bool changed = false;
-        for (const PolygonF64& v : violations) changed = fix_in_store(store, v, target, config, FixMode::Repair) || changed;
+        for (const PolygonF64& v : violations) changed = apply_fix(store, v, target, config, FixMode::Repair) || changed;
         if (!changed) return result;
         if (store.empty()) return {};
         if (store.size() > kBlockSafetyLimit) {

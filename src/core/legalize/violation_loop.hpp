@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "legalize/block_store.hpp"
 #include "legalize/blocks.hpp"
 #include "legalize/config.hpp"
 #include "legalize/prepared_target.hpp"
@@ -42,10 +43,14 @@ struct FixResult {
     bool changed = false;
 };
 
-// One fix over a plain block list (the procedure as a function; the loops
-// below use the indexed form).
+// One fix: every block that shares area with the violation is replaced in
+// place by what it becomes; `changed` tells whether any was.
 FixResult apply_fix(Blocks blocks, const PolygonF64& violation, const PreparedTarget& target,
                     const LegalizeConfig& config, FixMode mode);
+// The same on the indexed list, reading only the blocks near the violation
+// (what the loops below use). Returns `changed`.
+bool apply_fix(BlockStore& store, const PolygonF64& violation, const PreparedTarget& target,
+               const LegalizeConfig& config, FixMode mode);
 
 // The pieces a square block (integer box (x, y)-(x + s, y + s)) that shares
 // area with the violation becomes.
