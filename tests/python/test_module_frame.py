@@ -10,10 +10,12 @@ from qel_zun import _core
 
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
-REGISTERED = ["read_gds_file", "write_gds_file", "load_tech_file", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
+REGISTERED = ["read_gds_file", "write_gds_file", "load_tech_file", "legalize_polygon", "legalize_cell_layer",
+              "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
               "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
               "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
-              "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
+              "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList",
+              "LegalizeConfig"]
 CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
 NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
                   "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
@@ -47,6 +49,7 @@ def sample(name):
         "Cell": lambda: _core.Cell("C"),
         "Instance": lambda: _core.Instance("u", _core.CellId(0), 0, 0, _core.Orientation.R0),
         "Design": lambda: _core.Design(_core.Technology(), _core.Library("L")),
+        "LegalizeConfig": lambda: _core.LegalizeConfig(8, 2),
     }[name]()
 
 
