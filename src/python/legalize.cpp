@@ -16,14 +16,14 @@
 #include "geo/polygon_f64.hpp"
 #include "legalize/config.hpp"
 #include "legalize/legalize.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 #include "script_cell.hpp"
 #include "util/quoted.hpp"
 
 namespace qel::python {
 
 using legalize::LegalizeConfig;
-using project::Technology;
+using tech::Technology;
 
 namespace {
 
@@ -63,8 +63,8 @@ std::optional<std::vector<std::vector<geo::Vertex>>> legalize_vertices(std::vect
 
 ScriptCell legalize_layer(const ScriptCell& cell, LayerArg layer_id, const Technology& tech,
                           std::optional<LegalizeConfig> config) {
-    library::LayerId layer;
-    if (const auto* id = std::get_if<library::LayerId>(&layer_id)) {
+    ids::LayerId layer;
+    if (const auto* id = std::get_if<ids::LayerId>(&layer_id)) {
         layer = *id;
     } else {
         const std::string& name = std::get<std::string>(layer_id);
@@ -94,7 +94,7 @@ PyTypeObject* make_legalize_config_class() {
                                  "Set the step size (quadtree resolution). Must be grid_size * 2^n.")
         .method<[](const LegalizeConfig& c, uint32_t size) { return or_value_error(c.with_min_explode_size(size)); }>(
             "with_min_explode_size", "min_explode_size", "Set the minimum explode size for violation repair precision.")
-        .static_method<[](const Technology& tech, library::LayerId layer_id) {
+        .static_method<[](const Technology& tech, ids::LayerId layer_id) {
             return LegalizeConfig::from_technology(tech, layer_id);
         }>("from_technology", "tech, layer_id",
            "Create a LegalizeConfig from a Technology and LayerId.\n"

@@ -1,9 +1,10 @@
 #include "legalize/config.hpp"
 
-#include <cstdio>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "util/warning_sink.hpp"
 
 namespace qel::legalize {
 namespace {
@@ -48,24 +49,22 @@ std::expected<LegalizeConfig, LegalizeConfigError> LegalizeConfig::with_min_expl
     return copy;
 }
 
-LegalizeConfig LegalizeConfig::from_technology(const project::Technology& technology, library::LayerId layer) {
+LegalizeConfig LegalizeConfig::from_technology(const tech::Technology& technology, ids::LayerId layer) {
     LegalizeConfig config;
     config.grid_size = technology.drc_grid_dbu();
     config.step_size = config.grid_size;
-    for (const project::RuleEntry& entry : technology.rules()) {
-        if (!entry.enabled || entry.rule.kind.tag() != drc::RuleKind::Tag::MinWidth) continue;
+    for (const tech::RuleEntry& entry : technology.rules()) {
+        if (!entry.enabled || entry.rule.kind.tag() != rules::RuleKind::Tag::MinWidth) continue;
         if (!entry.rule.scope.involves(layer)) continue;
         const uint32_t w = entry.rule.kind.threshold();
         const uint32_t grid = config.grid_size;
         config.min_width = w;
         config.step_size = grid == 0 ? w : nearest_valid_size(w, grid);
         if (config.step_size != w) {
-            fmt::print(stderr,
-                       "[legalize] warning: step_size={} is not grid_size*2^n (grid_size={}), snapped to {}. Quadtree "
-                       "subdivision requires sizes of the form grid_size*2^n so that repeated halving stays "
-                       "grid-aligned.\n",
-                       w, grid, config.step_size);
-            std::fflush(stderr);
+            util::warn(fmt::format(
+                "[legalize] warning: step_size={} is not grid_size*2^n (grid_size={}), snapped to {}. Quadtree "
+                "subdivision requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned.",
+                w, grid, config.step_size));
         }
         break;
     }

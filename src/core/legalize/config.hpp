@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "legalize/config_error.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::legalize {
 
@@ -31,7 +31,7 @@ struct LegalizeConfig {
     // valid size (a line on standard error says so when it moved). Never
     // fails. A technology grid of 0 cannot be halved onto: the step is then
     // the width itself (or 0), and legalize_polygon collapses everything.
-    static LegalizeConfig from_technology(const project::Technology& technology, library::LayerId layer);
+    static LegalizeConfig from_technology(const tech::Technology& technology, ids::LayerId layer);
 
     // The unit the repair refines down to.
     uint32_t explode_unit() const { return min_explode_size.value_or(grid_size); }

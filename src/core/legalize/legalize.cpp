@@ -51,17 +51,17 @@ Result legalize_polygon(const geo::PolygonF64& polygon, const LegalizeConfig& co
     return nothing_if_empty(std::move(kept));
 }
 
-library::Cell legalize_cell_layer(const library::Cell& cell, library::LayerId layer,
-                                  const project::Technology& technology,
+library::Cell legalize_cell_layer(const library::Cell& cell, ids::LayerId layer,
+                                  const tech::Technology& technology,
                                   const std::optional<LegalizeConfig>& config) {
     const LegalizeConfig cfg = config ? *config : LegalizeConfig::from_technology(technology, layer);
     library::Cell out(cell.name);
-    for (const auto& [id, source] : cell.layers) {
+    for (const auto& [id, source] : cell.layers()) {
         if (id != layer) {
-            for (const geo::Shape& s : source.shapes) out.add_shape_unchecked(id, s);
+            for (const geo::Shape& s : source.shapes()) out.add_shape_unchecked(id, s);
             continue;
         }
-        for (const geo::Shape& s : source.shapes) {
+        for (const geo::Shape& s : source.shapes()) {
             for (const geo::PolygonF64& p : s.to_polygon_f64s()) {
                 const auto legal = legalize_polygon(p, cfg);
                 if (!legal) continue;

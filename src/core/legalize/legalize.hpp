@@ -13,8 +13,8 @@
 #include "geo/polygon_f64.hpp"
 #include "legalize/config.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::legalize {
 
@@ -27,8 +27,8 @@ std::optional<std::vector<geo::PolygonF64>> legalize_polygon(const geo::PolygonF
 // legalized polygons (vertices rounded half away from zero, saturated), the
 // other layers' shapes copied unchanged, no instances. Without a config the
 // technology's (from_technology) is used. The input is not changed.
-library::Cell legalize_cell_layer(const library::Cell& cell, library::LayerId layer,
-                                  const project::Technology& technology,
+library::Cell legalize_cell_layer(const library::Cell& cell, ids::LayerId layer,
+                                  const tech::Technology& technology,
                                   const std::optional<LegalizeConfig>& config);
 
 }  // namespace qel::legalize

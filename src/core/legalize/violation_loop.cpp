@@ -1,17 +1,17 @@
 #include "legalize/violation_loop.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include <fmt/format.h>
 
-#include "drc/drc_error.hpp"
+#include "rules/drc_error.hpp"
 #include "errors/internal_error.hpp"
 #include "geo/boolean_f64.hpp"
 #include "legalize/block_store.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/width_regions.hpp"
 #include "util/saturate.hpp"
+#include "util/warning_sink.hpp"
 
 namespace qel::legalize {
 namespace {
@@ -23,7 +23,7 @@ constexpr double kShareEps = 1e-6;
     throw InternalError(fmt::format("error[{}]: {}\n\nhelp: {}", e.code(), e.message(), e.help()));
 }
 
-[[noreturn]] void fatal(const drc::DrcError& e) {
+[[noreturn]] void fatal(const rules::DrcError& e) {
     throw InternalError(fmt::format("error[{}]: {}\n\nhelp: {}", e.code(), e.message(), e.help().value_or("")));
 }
 
@@ -184,7 +184,7 @@ Blocks prune_blocks_for_target_violations(Blocks blocks, const PreparedTarget& t
     if (regions.empty()) return blocks;
     std::vector<size_t> chosen;
     for (const auto& group : group_regions(regions)) {
-        if (group.empty()) fatal(drc::DrcError(drc::DrcError::InternalInvariant{"group_by_overlap produced an empty group"}));
+        if (group.empty()) fatal(rules::DrcError(rules::DrcError::InternalInvariant{"group_by_overlap produced an empty group"}));
         size_t best = group[0];
         double best_area = std::fabs(regions[best].signed_area());
         for (size_t i : group) {
@@ -214,8 +214,7 @@ std::vector<PolygonF64> repair_violations(Blocks blocks, std::vector<PolygonF64>
         if (!changed) return result;
         if (store.empty()) return {};
         if (store.size() > kBlockSafetyLimit) {
-            fmt::print(stderr, "[legalize] block count {} exceeds safety limit, stopping repair early\n", store.size());
-            std::fflush(stderr);
+            util::warn(fmt::format("[legalize] block count {} exceeds safety limit, stopping repair early", store.size()));
             return result;
         }
         result = merge_and_clip(store.to_blocks(), target.polygon());

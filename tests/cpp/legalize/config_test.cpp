@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "legalize/config.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel;
 using namespace qel::legalize;
@@ -64,50 +65,53 @@ TEST(LegalizeConfig, MinExplodeSize) {
               "min_explode_size must be grid_size * 2^n (grid_size=4), got 12 \u2014 nearest valid value is 8");
 }
 
-project::Technology tech_with(uint32_t grid, std::vector<drc::DRCRule> rules) {
-    project::Technology t;
+tech::Technology tech_with(uint32_t grid, std::vector<rules::DRCRule> rules) {
+    tech::Technology t;
     t.set_drc_grid_dbu(grid);
     for (auto& r : rules) EXPECT_TRUE(t.add_rule(std::move(r)).has_value());
     return t;
 }
 
 TEST(LegalizeConfig, FromTechnology) {
-    const library::LayerId m1{1, 0}, m2{2, 0}, m1_dt{1, 5};
+    const ids::LayerId m1{1, 0}, m2{2, 0}, m1_dt{1, 5};
     struct Case {
         const char* what;
         uint32_t grid;
-        std::vector<drc::DRCRule> rules;
+        std::vector<rules::DRCRule> rules;
         std::vector<std::string> disabled;
-        library::LayerId layer;
+        ids::LayerId layer;
         std::optional<uint32_t> min_width;
         uint32_t step;
         std::string warning;
     };
     const std::string snapped =
         "[legalize] warning: step_size=100 is not grid_size*2^n (grid_size=1), snapped to 64. Quadtree subdivision "
-        "requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned.\n";
+        "requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned.";
     const Case cases[] = {
-        {"snapped", 1, {drc::DRCRule::min_width("w", m1, 100)}, {}, m1, 100, 64, snapped},
-        {"exact", 1, {drc::DRCRule::min_width("w", m1, 64)}, {}, m1, 64, 64, ""},
-        {"no rule", 5, {drc::DRCRule::min_spacing_intra("s", m1, 100)}, {}, m1, std::nullopt, 5, ""},
-        {"other layer", 2, {drc::DRCRule::min_width("w", m2, 100)}, {}, m1, std::nullopt, 2, ""},
-        {"datatype differs", 2, {drc::DRCRule::min_width("w", m1, 100)}, {}, m1_dt, std::nullopt, 2, ""},
+        {"snapped", 1, {rules::DRCRule::min_width("w", m1, 100)}, {}, m1, 100, 64, snapped},
+        {"exact", 1, {rules::DRCRule::min_width("w", m1, 64)}, {}, m1, 64, 64, ""},
+        {"no rule", 5, {rules::DRCRule::min_spacing_intra("s", m1, 100)}, {}, m1, std::nullopt, 5, ""},
+        {"other layer", 2, {rules::DRCRule::min_width("w", m2, 100)}, {}, m1, std::nullopt, 2, ""},
+        {"datatype differs", 2, {rules::DRCRule::min_width("w", m1, 100)}, {}, m1_dt, std::nullopt, 2, ""},
         {"first enabled wins", 4,
-         {drc::DRCRule::min_width("a", m1, 100), drc::DRCRule::min_width("b", m1, 32)}, {"a"}, m1, 32, 32, ""},
-        {"width below grid", 8, {drc::DRCRule::min_width("w", m1, 5)}, {}, m1, 5, 8,
+         {rules::DRCRule::min_width("a", m1, 100), rules::DRCRule::min_width("b", m1, 32)}, {"a"}, m1, 32, 32, ""},
+        {"width below grid", 8, {rules::DRCRule::min_width("w", m1, 5)}, {}, m1, 5, 8,
          "[legalize] warning: step_size=5 is not grid_size*2^n (grid_size=8), snapped to 8. Quadtree subdivision "
-         "requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned.\n"},
+         "requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned."},
         // An inter-layer rule naming the layer on either side counts.
         {"inter-layer", 4,
-         {{"x", drc::RuleKind::min_width(16), drc::RuleScope::inter_layer(m2, m1), drc::Severity::Error}}, {}, m1, 16,
+         {{"x", rules::RuleKind::min_width(16), rules::RuleScope::inter_layer(m2, m1), rules::Severity::Error}}, {}, m1, 16,
          16, ""},
     };
     for (const Case& c : cases) {
         auto tech = tech_with(c.grid, c.rules);
         for (const auto& name : c.disabled) ASSERT_TRUE(tech.disable_rule(name).has_value());
-        ::testing::internal::CaptureStderr();
+        util::CollectWarnings warnings;
         const LegalizeConfig cfg = LegalizeConfig::from_technology(tech, c.layer);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning) << c.what;
+        if (c.warning.empty())
+            EXPECT_TRUE(warnings.lines().empty()) << c.what;
+        else
+            EXPECT_EQ(warnings.lines(), std::vector<std::string>{c.warning}) << c.what;
         EXPECT_EQ(cfg.min_width, c.min_width) << c.what;
         EXPECT_EQ(cfg.step_size, c.step) << c.what;
         EXPECT_EQ(cfg.grid_size, c.grid) << c.what;
