@@ -42,6 +42,15 @@ PyTypeObject* make_legalize_config_class();
 PyMethodDef legalize_polygon_function();
 PyMethodDef legalize_cell_layer_function();
 
+// drc.cpp
+PyTypeObject* make_source_context_class();
+PyTypeObject* make_drc_violation_class();
+PyTypeObject* make_drc_report_class();
+PyTypeObject* make_drc_result_class();
+PyMethodDef check_min_width_morphological_function();
+PyMethodDef check_min_width_cell_function();
+PyMethodDef run_drc_function();
+
 // layout.cpp
 PyTypeObject* make_instance_class();
 PyTypeObject* make_cell_class();
