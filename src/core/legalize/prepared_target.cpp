@@ -1,5 +1,6 @@
 #include "legalize/prepared_target.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,6 +51,25 @@ double passage_through(std::span<const Vector2> poly, double r, Vector2 P, Vecto
         if (hi - lo <= kSlack) return -1;
     }
     return (lo + hi) / 2;
+}
+
+// Liang-Barsky: does the closed segment P-Q meet the closed box?
+bool segment_meets_box(Vector2 P, Vector2 Q, double x0, double y0, double x1, double y1) {
+    double lo = 0.0, hi = 1.0;
+    const double d[2] = {Q.x - P.x, Q.y - P.y};
+    const double p0[2] = {P.x, P.y}, mins[2] = {x0, y0}, maxs[2] = {x1, y1};
+    for (int a = 0; a < 2; ++a) {
+        if (d[a] == 0) {
+            if (p0[a] < mins[a] || p0[a] > maxs[a]) return false;
+            continue;
+        }
+        double t0 = (mins[a] - p0[a]) / d[a], t1 = (maxs[a] - p0[a]) / d[a];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -192,8 +212,15 @@ bool PreparedTarget::overlaps(std::span<const Vector2> block) const {
 }
 
 PreparedTarget::Side PreparedTarget::side_of_cell(double x, double y, double s) const {
+    // An edge is near when the segment itself (not just its box) meets the
+    // cell's integer box grown by one DBU: a long edge's box covers much
+    // that the edge never comes close to.
+    const double x0 = std::floor(x) - 1, y0 = std::floor(y) - 1, x1 = std::ceil(x + s) + 1, y1 = std::ceil(y + s) + 1;
+    const auto& es = prepared_.edges();
     bool near = false;
-    edges_near(x, y, x + s, y + s, [&](uint32_t) { near = true; });
+    edges_near(x, y, x + s, y + s, [&](uint32_t id) {
+        if (!near) near = segment_meets_box(es[id].start, es[id].end, x0, y0, x1, y1);
+    });
     if (near) return Side::Near;
     return contains(x + s / 2, y + s / 2, 0.0) ? Side::Inside : Side::Outside;
 }
