@@ -40,7 +40,7 @@ Result legalize_polygon(const geo::PolygonF64& polygon, const LegalizeConfig& co
         blocks = prune_blocks_for_target_violations(std::move(blocks), target, *config.min_width, config);
         if (blocks.empty()) return std::nullopt;
     }
-    auto merged = merge_and_clip(blocks, polygon);
+    auto merged = merge_and_clip(blocks, target);
     if (merged.empty()) return std::nullopt;
     if (!config.min_width) return merged;
     const uint32_t w = *config.min_width;

@@ -211,6 +211,29 @@ bool PreparedTarget::overlaps(std::span<const Vector2> block) const {
     return contains(sx / n, sy / n, 0.0);
 }
 
+PreparedTarget::Placement PreparedTarget::place_block(std::span<const Vector2> block) const {
+    if (block.size() < 3) return Placement::Outside;
+    double min_x = block[0].x, max_x = min_x, min_y = block[0].y, max_y = min_y;
+    double sx = 0, sy = 0, area2 = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+        const Vector2 p = block[i], q = block[(i + 1) % block.size()];
+        min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+        sx += p.x, sy += p.y;
+        area2 += cross(p, q);
+    }
+    if (area2 == 0) return Placement::Outside;
+    const double r = area2 < 0 ? -1.0 : 1.0;
+    const auto& es = prepared_.edges();
+    bool crossed = false;
+    edges_near(min_x, min_y, max_x, max_y, [&](uint32_t id) {
+        if (!crossed) crossed = passage_through(block, r, es[id].start, es[id].end) >= 0;
+    });
+    if (crossed) return Placement::Crossed;
+    const double n = static_cast<double>(block.size());
+    return contains(sx / n, sy / n, 0.0) ? Placement::Inside : Placement::Outside;
+}
+
 PreparedTarget::Side PreparedTarget::side_of_cell(double x, double y, double s) const {
     // An edge is near when the segment itself (not just its box) meets the
     // cell's integer box grown by one DBU: a long edge's box covers much

@@ -49,6 +49,12 @@ public:
     enum class Side { Inside, Outside, Near };
     Side side_of_cell(double x, double y, double s) const;
 
+    // Where a convex block stands against the target, exactly: Crossed when
+    // the outline runs through its interior, else Inside or Outside by its
+    // centroid.
+    enum class Placement { Inside, Outside, Crossed };
+    Placement place_block(std::span<const Vector2> block) const;
+
     // True when some target vertex lies in the convex polygon (tolerance
     // eps), i.e. point_in_convex_polygon over every vertex.
     bool has_vertex_in(std::span<const Vector2> convex, double eps) const;

@@ -1,13 +1,16 @@
 #include "legalize/violation_loop.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "rules/drc_error.hpp"
 #include "errors/internal_error.hpp"
 #include "geo/boolean_f64.hpp"
+#include "geo/pip.hpp"
 #include "legalize/block_store.hpp"
+#include "legalize/tile_union.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/width_regions.hpp"
 #include "util/saturate.hpp"
@@ -125,7 +128,7 @@ Blocks replacement_of(const PolygonF64& block, const PolygonF64& violation, cons
 
 }  // namespace
 
-std::vector<PolygonF64> merge_blocks(const Blocks& blocks) {
+std::vector<PolygonF64> merge_blocks_by_boolean(const Blocks& blocks) {
     if (blocks.empty()) return {};
     const std::span<const PolygonF64> all(blocks);
     if (blocks.size() <= kMergeChunk) return unite(all);
@@ -137,12 +140,99 @@ std::vector<PolygonF64> merge_blocks(const Blocks& blocks) {
     return unite(pieces);
 }
 
-std::vector<PolygonF64> merge_and_clip(const Blocks& blocks, const PolygonF64& target) {
-    auto merged = merge_blocks(blocks);
-    if (merged.empty()) return {};
-    auto clipped = geo::intersection_f64(merged, std::span<const PolygonF64>(&target, 1));
-    if (!clipped) fatal(clipped.error());
-    return std::move(*clipped);
+namespace {
+
+// The checks of the boolean procedure (same errors, same indices: within
+// the list, or within its chunk of 2000 when there are more blocks).
+void validate_blocks(const Blocks& blocks) {
+    const bool chunked = blocks.size() > kMergeChunk;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t index = chunked ? i % kMergeChunk : i;
+        const auto& v = blocks[i].vertices();
+        if (v.size() < 3) fatal(geo::BooleanError::DegeneratePolygon{index, v.size()});
+        for (const Vector2& p : v)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) fatal(geo::BooleanError::InvalidFloat{index});
+    }
+}
+
+struct BoxHash {
+    size_t operator()(const geo::AABB& b) const noexcept {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (int32_t v : {b.min.x, b.min.y, b.max.x, b.max.y}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+// Blocks are interior-disjoint tiles except for the half-squares of one
+// finest cell, which the tiling and the repair may emit overlapping (up to
+// all four); those are united per cell (the cell is their common box).
+// Afterwards the tiles are interior-disjoint.
+Blocks with_cells_united(Blocks tiles) {
+    std::unordered_map<geo::AABB, std::vector<size_t>, BoxHash> triangles_by_cell;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].vertices().size() == 3) triangles_by_cell[tiles[i].aabb()].push_back(i);
+    Blocks out;
+    out.reserve(tiles.size());
+    std::vector<bool> taken(tiles.size(), false);
+    for (auto& [box, members] : triangles_by_cell) {
+        if (members.size() < 2) continue;
+        std::vector<std::vector<Vector2>> contours;
+        for (size_t i : members) {
+            contours.push_back(tiles[i].vertices());
+            taken[i] = true;
+        }
+        for (PolygonF64& p : geo::run_f64(std::move(contours), {}, geo::BoolOp::UnionSubject)) out.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (!taken[i]) out.push_back(std::move(tiles[i]));
+    return out;
+}
+
+// The outline of interior-disjoint tiles by edge cancellation, or by the
+// boolean procedure should the cancellation find them overlapping.
+std::vector<PolygonF64> unite_disjoint(Blocks tiles) {
+    if (tiles.empty()) return {};
+    if (auto fast = unite_disjoint_tiles(tiles)) return std::move(*fast);
+    return merge_blocks_by_boolean(tiles);
+}
+
+}  // namespace
+
+std::vector<PolygonF64> merge_blocks(const Blocks& blocks) {
+    if (blocks.empty()) return {};
+    validate_blocks(blocks);
+    return unite_disjoint(with_cells_united(blocks));
+}
+
+std::vector<PolygonF64> merge_and_clip(const Blocks& blocks, const PreparedTarget& target) {
+    if (blocks.empty()) return {};
+    validate_blocks(blocks);
+    const PolygonF64& p = target.polygon();
+    if (p.vertices().size() < 3) fatal(geo::BooleanError::DegeneratePolygon{0, p.vertices().size()});
+    for (const Vector2& v : p.vertices())
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) fatal(geo::BooleanError::InvalidFloat{0});
+    // The union clipped to the target is the union of each tile clipped to
+    // it: tiles inside stay whole, tiles outside go, and only the tiles the
+    // outline runs through (and the united cells, which need not be convex)
+    // are clipped by the boolean engine.
+    Blocks kept;
+    kept.reserve(blocks.size());
+    for (PolygonF64& t : with_cells_united(blocks)) {
+        const auto place = t.vertices().size() <= 4 && geo::is_convex_f64(t.vertices())
+                               ? target.place_block(t.vertices())
+                               : PreparedTarget::Placement::Crossed;
+        switch (place) {
+            case PreparedTarget::Placement::Inside: kept.push_back(std::move(t)); break;
+            case PreparedTarget::Placement::Outside: break;
+            case PreparedTarget::Placement::Crossed: {
+                auto piece = geo::intersection_f64(std::span(&t, 1), std::span(&p, 1));
+                if (!piece) fatal(piece.error());
+                for (PolygonF64& q : *piece) kept.push_back(std::move(q));
+                break;
+            }
+        }
+    }
+    return unite_disjoint(std::move(kept));
 }
 
 Blocks replace_square(double x, double y, double s, const PolygonF64& violation, const PreparedTarget& target,
@@ -217,7 +307,7 @@ std::vector<PolygonF64> repair_violations(Blocks blocks, std::vector<PolygonF64>
             util::warn(fmt::format("[legalize] block count {} exceeds safety limit, stopping repair early", store.size()));
             return result;
         }
-        result = merge_and_clip(store.to_blocks(), target.polygon());
+        result = merge_and_clip(store.to_blocks(), target);
         if (result.empty()) return {};
         if (round == config.max_iterations) return result;
     }

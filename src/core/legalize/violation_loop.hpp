@@ -27,14 +27,21 @@ namespace qel::legalize {
 inline constexpr size_t kMergeChunk = 2000;
 inline constexpr size_t kBlockSafetyLimit = 500000;
 
-// Union of the blocks (non-zero fill), in chunks of 2000 whose pieces are
-// united once more when there are more than 2000 blocks. A block with fewer
-// than 3 vertices or a non-finite coordinate is an internal defect
-// (InternalError carrying the rendered BooleanError).
+// Union of the blocks (non-zero fill); every contour of the result (holes
+// too) is one polygon. A block with fewer than 3 vertices or a non-finite
+// coordinate is an internal defect (InternalError carrying the rendered
+// BooleanError, its index counted within the list, or within its chunk of
+// 2000 when there are more). The outline comes from edge cancellation
+// (tile_union.hpp), which gives the same region as the boolean procedure
+// below without its cost on many touching tiles.
 std::vector<PolygonF64> merge_blocks(const Blocks& blocks);
-// merge_blocks, then the intersection with the target; every contour of the
-// result (holes too) is one polygon.
-std::vector<PolygonF64> merge_and_clip(const Blocks& blocks, const PolygonF64& target);
+// The boolean procedure: the blocks united in chunks of 2000 whose pieces
+// are united once more when there are more than 2000 blocks. No checks.
+std::vector<PolygonF64> merge_blocks_by_boolean(const Blocks& blocks);
+// The union of the blocks intersected with the target: blocks inside it
+// are kept whole, blocks outside dropped, and only the blocks its outline
+// runs through are clipped.
+std::vector<PolygonF64> merge_and_clip(const Blocks& blocks, const PreparedTarget& target);
 
 enum class FixMode { Repair, Prune };
 

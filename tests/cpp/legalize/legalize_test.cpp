@@ -114,7 +114,7 @@ TEST(RepairViolations, StopsAndLimits) {
     const PreparedTarget prepared(target);
     Blocks blocks = quadtree_subdivide(prepared, 8, 1);
     filter_tip_triangles(blocks, 1);
-    const auto merged = merge_and_clip(blocks, target);
+    const auto merged = merge_and_clip(blocks, prepared);
     // No rounds at all: the merged input comes back.
     LegalizeConfig none = config(8, 1, 60);
     none.max_iterations = 0;

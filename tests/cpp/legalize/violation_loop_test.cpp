@@ -2,10 +2,12 @@
 // indexed fix against the plain one on random tilings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "errors/internal_error.hpp"
 #include "geo/boolean_f64.hpp"
+#include "geo/pip.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/violation_loop.hpp"
 #include "random_targets.hpp"
@@ -47,12 +49,88 @@ TEST(MergeBlocks, UnitesSquaresInChunks) {
         for (int x = 0; x < 45; ++x) grid.push_back(square_block(x, y, 1));
     const auto rectangle = merge_blocks(grid);
     ASSERT_EQ(rectangle.size(), 1u);
-    // The rectangle as a set (the boolean engine may keep collinear
-    // vertices where chunk outlines met).
-    for (const Vector2& v : rectangle[0].vertices())
-        EXPECT_TRUE(v.x == 0 || v.x == 45 || v.y == 0 || v.y == 100) << v.x << "," << v.y;
+    EXPECT_EQ(rectangle[0].vertices().size(), 4u);
     EXPECT_EQ(rectangle[0].aabb(), (geo::AABB{{0, 0}, {45, 100}}));
     EXPECT_DOUBLE_EQ(std::fabs(rectangle[0].signed_area()), 4500);
+}
+
+TEST(MergeBlocks, OutlinesOfTouchingTiles) {
+    // Two squares meeting at one corner stay two contours.
+    auto corner = merge_blocks({square_block(0, 0, 4), square_block(4, 4, 4)});
+    ASSERT_EQ(corner.size(), 2u);
+    EXPECT_DOUBLE_EQ(corner[0].signed_area() + corner[1].signed_area(), 32);
+    // A ring of eight squares: the outer contour counter-clockwise, the
+    // hole clockwise.
+    Blocks ring;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            if (x != 1 || y != 1) ring.push_back(square_block(4 * x, 4 * y, 4));
+    auto r = merge_blocks(ring);
+    ASSERT_EQ(r.size(), 2u);
+    std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.signed_area() > b.signed_area(); });
+    EXPECT_DOUBLE_EQ(r[0].signed_area(), 144);
+    EXPECT_DOUBLE_EQ(r[1].signed_area(), -16);
+    // A square and the two halves of its neighbour, and a half alone.
+    auto halves = merge_blocks({square_block(0, 0, 4), make_leaf_triangles(4, 0, 4)[0], make_leaf_triangles(4, 0, 4)[1],
+                                make_leaf_triangles(20, 0, 4)[3]});
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_DOUBLE_EQ(total_area(halves), 32 + 8);
+    // Overlapping half-squares of one cell (as the repair emits them).
+    auto four = merge_blocks({make_leaf_triangles(0, 0, 4)[0], make_leaf_triangles(0, 0, 4)[2],
+                              make_leaf_triangles(0, 0, 4)[3], square_block(4, 0, 4)});
+    ASSERT_EQ(four.size(), 1u);
+    EXPECT_DOUBLE_EQ(total_area(four), 32);  // T3 and T4 fill the cell
+}
+
+// Membership in a merged result: outer contours wind +1, holes -1.
+bool in_result(const std::vector<PolygonF64>& contours, double x, double y) {
+    int winding = 0;
+    for (const auto& c : contours) {
+        const auto& v = c.vertices();
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vector2 a = v[i], b = v[(i + 1) % v.size()];
+            const double side = (b - a).cross(Vector2{x, y} - a);
+            if (a.y <= y && b.y > y && side > 0) ++winding;
+            if (a.y > y && b.y <= y && side < 0) --winding;
+        }
+    }
+    return winding != 0;
+}
+
+bool in_any(const Blocks& blocks, double x, double y) {
+    for (const auto& b : blocks)
+        if (geo::point_in_polygon(b.vertices(), x, y, 0)) return true;
+    return false;
+}
+
+// The merged outline covers exactly the blocks (and, clipped, exactly the
+// blocks within the target), holes kept as holes; the area agrees with the
+// boolean procedure's. Points sit off every grid line, away from outlines.
+TEST(MergeBlocks, CoversExactlyTheBlocks) {
+    std::mt19937 rng(29);
+    for (int trial = 0; trial < 30; ++trial) {
+        const PolygonF64 target_poly = oracle::random_star(rng, 5 + trial * 2, 90, trial % 2 ? 4 : 1);
+        if (target_poly.vertices().size() < 3) continue;
+        const PreparedTarget target(target_poly);
+        Blocks blocks = trial % 3 == 0 ? quadtree_subdivide_outer(target, 4, 1) : quadtree_subdivide(target, 8, 1);
+        std::uniform_real_distribution<double> c(-90, 90);
+        for (int k = 0; k < 3; ++k) {
+            const double x = c(rng), y = c(rng);
+            blocks = apply_fix(std::move(blocks), rect(x, y, x + 3.5, y + 9), target, config(8, 1), FixMode::Repair)
+                         .blocks;
+        }
+        const auto merged = merge_blocks(blocks);
+        EXPECT_NEAR(total_area(merged), total_area(merge_blocks_by_boolean(blocks)), 1e-6) << trial;
+        const auto clipped = merge_and_clip(blocks, target);
+        std::uniform_int_distribution<int> q(-400, 400);
+        for (int k = 0; k < 600; ++k) {
+            const double x = q(rng) / 4.0 + 0.1234, y = q(rng) / 4.0 + 0.0567;
+            const bool in_blocks = in_any(blocks, x, y);
+            EXPECT_EQ(in_result(merged, x, y), in_blocks) << trial << " at " << x << "," << y;
+            EXPECT_EQ(in_result(clipped, x, y), in_blocks && geo::point_in_polygon(target_poly.vertices(), x, y, 0))
+                << trial << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(MergeBlocks, DegenerateBlockIsAnInternalError) {
@@ -73,10 +151,13 @@ TEST(MergeBlocks, DegenerateBlockIsAnInternalError) {
 TEST(MergeAndClip, ClipsToTheTarget) {
     // Outward blocks of a triangle clipped back to it: the triangle itself.
     const PolygonF64 tri = poly({{0, 0}, {10, 0}, {0, 7}});
-    const auto clipped = merge_and_clip(quadtree_subdivide_outer(tri, 4, 1), tri);
+    const PreparedTarget prepared(tri);
+    const auto clipped = merge_and_clip(quadtree_subdivide_outer(tri, 4, 1), prepared);
     ASSERT_EQ(clipped.size(), 1u);
-    EXPECT_DOUBLE_EQ(std::fabs(clipped[0].signed_area()), 35);
-    EXPECT_TRUE(merge_and_clip({}, tri).empty());
+    // The blocks the hypotenuse crosses are clipped one by one; their
+    // crossings are rounded to the boolean engine's 2^-16 DBU.
+    EXPECT_NEAR(std::fabs(clipped[0].signed_area()), 35, 1e-3);
+    EXPECT_TRUE(merge_and_clip({}, prepared).empty());
 }
 
 TEST(ApplyFix, DocumentedCases) {
