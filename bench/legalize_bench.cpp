@@ -113,17 +113,19 @@ int main(int argc, char** argv) {
                 "same");
     const PolygonF64 target = circle_ish(1000, radius, rng);
     const PreparedTarget prepared(target);
-    for (uint32_t step : {1024u, 128u}) {
-        if (quick && step < 1024) break;
+    for (uint32_t step : {1024u, 128u, 16u}) {
+        if (quick && step < 128) break;
         Blocks blocks = quadtree_subdivide(prepared, step, 1);
         filter_tip_triangles(blocks, 1);
         const Vector2 p = target.vertices()[0];
-        const PolygonF64 v({{p.x - 3 * step, p.y - 2.0 * step},
-                            {p.x + step, p.y - 2.0 * step},
-                            {p.x + step, p.y + 2.0 * step},
-                            {p.x - 3 * step, p.y + 2.0 * step}},
+        // A strip like a width violation: half a step wide, two long, at
+        // the outline; the repair refines down to an eighth of a step.
+        const PolygonF64 v({{p.x - 0.5 * step, p.y - 1.0 * step},
+                            {p.x, p.y - 1.0 * step},
+                            {p.x, p.y + 1.0 * step},
+                            {p.x - 0.5 * step, p.y + 1.0 * step}},
                            geo::PolygonKind::Unclassified);
-        const LegalizeConfig cfg = *LegalizeConfig::make(step, 1);
+        const LegalizeConfig cfg = *LegalizeConfig::make(step, 1)->with_min_explode_size(step / 8);
         BlockStore store(blocks);
         const double indexed = timed([&] { apply_fix(store, v, prepared, cfg, FixMode::Repair); });
         FixResult plain;
