@@ -110,6 +110,15 @@ class TestLegalizePolygon:
             else:
                 assert 0.8 * area(outline) < total < area(outline)
 
+    def test_min_width_removes_a_narrow_finger(self):
+        # A 200 x 200 square with a finger 20 wide: the repair drops the
+        # finger, every result polygon is at least min_width across.
+        finger = verts([(0, 0), (200, 0), (200, 90), (300, 90), (300, 110), (200, 110), (200, 200), (0, 200)])
+        plain = legalize_polygon(finger, LegalizeConfig(8, 1))
+        assert max(v.x for p in plain for v in p) > 200
+        repaired = legalize_polygon(finger, LegalizeConfig(8, 1, min_width=60))
+        assert [sorted(coords(p)) for p in repaired] == [[(0, 0), (0, 200), (200, 0), (200, 200)]]
+
     def test_argument_errors(self):
         with pytest.raises(TypeError, match="^argument 'config': "):
             legalize_polygon(verts([(0, 0), (1, 0), (0, 1)]), 4)
