@@ -39,6 +39,7 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        launch_viewer_function(),   // 1
         read_gds_file_function(),   // 4
         write_gds_file_function(),  // 5
         load_tech_file_function(),  // 6

@@ -1,0 +1,19 @@
+#pragma once
+// The native window: GLFW + OpenGL 3 + ImGui, running the viewer's frame
+// loop on the calling thread until the window is closed.
+#include <expected>
+#include <string>
+
+#include "project/design.hpp"
+#include "viewer/layout_viewer.hpp"
+
+namespace qel::viewer::shell {
+
+inline constexpr const char* kWindowTitle = "GDS Layout Viewer (via Python)";
+
+// Opens a 1200 x 800 window on the design and returns when it is closed;
+// the error is the window shell's own text when it cannot be created.
+std::expected<void, std::string> launch_viewer(project::Design design, DrcRunner run_drc,
+                                               TraceSink trace = trace_to_stderr);
+
+}  // namespace qel::viewer::shell
