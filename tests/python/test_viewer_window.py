@@ -24,8 +24,8 @@ import pytest
 
 HERE = Path(__file__).resolve().parent
 TOOLS = ("Xvfb", "xdotool", "import")
-pytestmark = pytest.mark.skipif(any(shutil.which(t) is None for t in TOOLS) or not ctypes.util.find_library("X11"),
-                                reason="needs Xvfb, xdotool, ImageMagick import and libX11")
+needs_x = pytest.mark.skipif(any(shutil.which(t) is None for t in TOOLS) or not ctypes.util.find_library("X11"),
+                             reason="needs Xvfb, xdotool, ImageMagick import and libX11")
 
 TITLE = "GDS Layout Viewer (via Python)"
 TITLE_PATTERN = "^GDS Layout Viewer \\(via Python\\)$"  # xdotool takes a regular expression
@@ -44,6 +44,8 @@ FIRST_LAYER_DRC_CHECKBOX = (92, 590)  # after a two-letter style name
 
 @pytest.fixture(scope="module")
 def display():
+    if any(shutil.which(t) is None for t in TOOLS):
+        pytest.skip("needs Xvfb, xdotool and ImageMagick import")
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
                              "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
@@ -166,6 +168,7 @@ def cpu_seconds(pid):
 
 # ---- the session ----------------------------------------------------------------
 
+@needs_x
 def test_viewer_window_session(display, tmp_path):
     err_path = tmp_path / "viewer.err"
     with open(err_path, "wb") as err:
@@ -278,3 +281,13 @@ def test_launch_viewer_without_a_display_raises_runtime_error(tmp_path):
     out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, timeout=60)
     assert out.returncode == 0, out.stderr.decode()
     assert out.stdout.decode().startswith("RuntimeError GLFW error")
+
+
+def test_launch_viewer_call_shape():
+    from qel_zun import _core
+
+    assert _core.launch_viewer.__text_signature__ == "(design)"
+    with pytest.raises(TypeError, match="^argument 'design': 'int' object cannot be converted to 'Design'$"):
+        _core.launch_viewer(42)
+    with pytest.raises(TypeError, match="missing 1 required positional argument: 'design'"):
+        _core.launch_viewer()
