@@ -7,14 +7,14 @@
 
 #include "bind/bind.hpp"
 #include "classes.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 #include "viewer/shell/viewer_window.hpp"
 
 namespace qel::python {
 
 PyMethodDef launch_viewer_function() {
-    return bind::function<[](const project::Design& design) {
-        auto shown = viewer::shell::launch_viewer(design, viewer::DrcRunner{});
+    return bind::function<[](const design::Design& design) {
+        auto shown = viewer::shell::launch_viewer(design);
         if (!shown) bind::raise(PyExc_RuntimeError, shown.error());
     }>("launch_viewer", "design");
 }

@@ -41,7 +41,7 @@ ScreenRect screen_rect(const Viewport& v, const geo::AABB& box) {
     return {a, b};
 }
 
-bool edge_box_overlaps(const drc::ViolationEdge& e, const geo::AABB& visible) {
+bool edge_box_overlaps(const rules::ViolationEdge& e, const geo::AABB& visible) {
     const geo::AABB b{{std::min(e.x0, e.x1), std::min(e.y0, e.y1)}, {std::max(e.x0, e.x1), std::max(e.y0, e.y1)}};
     return b.overlaps(visible);
 }
@@ -95,7 +95,7 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         if (w < 0.5 && h < 0.5) continue;
 
         const Color c = Color::from_packed(style->color);
-        const bool solid = style->fill == project::FillStyle::Solid;
+        const bool solid = style->fill == tech::FillStyle::Solid;
         const Color fill = solid ? scale_color(c, 0.3f) : kTransparent;
 
         if (const auto* path = item.shape.path()) {
@@ -125,7 +125,7 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         } else if (const auto* r = item.shape.rectangle()) {
             const ScreenRect sr = screen_rect(viewport, r->aabb());
             painter.rect(sr, fill, {1.0f, c});
-            if (!solid && style->fill != project::FillStyle::NoFill) {
+            if (!solid && style->fill != tech::FillStyle::NoFill) {
                 const Stroke hatch{1.0f, scale_color(c, 0.5f)};
                 for (const Segment& s : hatch_lines(sr, style->fill, viewport, clip))
                     painter.line_segment(s.first, s.second, hatch);
@@ -205,11 +205,11 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
     std::vector<uint32_t> indices;
     const auto& violations = drc_result->violations;
     for (size_t i = 0; i < violations.size(); ++i) {
-        const drc::Violation& v = violations[i];
+        const rules::Violation& v = violations[i];
         const auto& g = v.location.geometry;
-        const auto* point = std::get_if<drc::ViolationPoint>(&g);
-        const auto* edge = std::get_if<drc::ViolationEdge>(&g);
-        const auto* region = std::get_if<drc::ViolationRegion>(&g);
+        const auto* point = std::get_if<rules::ViolationPoint>(&g);
+        const auto* edge = std::get_if<rules::ViolationEdge>(&g);
+        const auto* region = std::get_if<rules::ViolationRegion>(&g);
         if (point && !point_inside(point->x, point->y, visible)) continue;
         if (edge && !edge_box_overlaps(*edge, visible)) continue;
         if (region && !region->polygon.aabb().overlaps(visible)) continue;
@@ -239,7 +239,7 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
 void LayoutViewer::paint_boxes(Painter& painter, const ScreenRect& canvas, const geo::AABB& visible) const {
     const library::Cell& cell = *selected();
     const auto rules = technology().rules();
-    for (const library::Instance& inst : cell.instances) {
+    for (const library::Instance& inst : cell.instances()) {
         const library::Cell* master = library().get_cell(inst.cell_id);
         if (!master) continue;
         auto cached = master_boxes_.find(inst.cell_id);

@@ -12,9 +12,9 @@ double box_height(const geo::AABB& box) { return static_cast<double>(box.max.y) 
 
 }  // namespace
 
-std::vector<Segment> hatch_lines(const ScreenRect& rect, project::FillStyle fill, const Viewport& view,
+std::vector<Segment> hatch_lines(const ScreenRect& rect, tech::FillStyle fill, const Viewport& view,
                                  const ScreenRect& clip) {
-    using project::FillStyle;
+    using tech::FillStyle;
     std::vector<Segment> out;
     const double h = kHatchPitchDbu * view.zoom;
     if (!(h >= kMinHatchPitchPx)) return out;

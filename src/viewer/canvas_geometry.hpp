@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geo/aabb.hpp"
-#include "project/fill_style.hpp"
+#include "tech/fill_style.hpp"
 #include "viewer/painter.hpp"
 #include "viewer/viewport.hpp"
 
@@ -24,7 +24,7 @@ inline constexpr double kMinHatchPitchPx = 2.0;
 // y = 250 k; Vertical: x = 250 k), clipped to the rectangle; none for the
 // other styles or below the minimum pitch. Only lines crossing `clip` (the
 // canvas) are produced, so a huge rectangle costs what is visible.
-std::vector<Segment> hatch_lines(const ScreenRect& rect, project::FillStyle fill, const Viewport& view,
+std::vector<Segment> hatch_lines(const ScreenRect& rect, tech::FillStyle fill, const Viewport& view,
                                  const ScreenRect& clip);
 
 struct DashPattern {

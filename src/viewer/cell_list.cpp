@@ -7,25 +7,25 @@
 
 namespace qel::viewer {
 
-bool cell_id_less(library::CellId a, library::CellId b) {
+bool cell_id_less(ids::CellId a, ids::CellId b) {
     if (a.detached != b.detached) return a.detached;  // Detached sorts first
     return !a.detached && a.value < b.value;
 }
 
-std::vector<library::CellId> sorted_cell_ids(const library::Library& lib) {
-    std::vector<library::CellId> ids;
-    ids.reserve(lib.cells.size());
-    for (const auto& [id, cell] : lib.cells) ids.push_back(id);
+std::vector<ids::CellId> sorted_cell_ids(const library::Library& lib) {
+    std::vector<ids::CellId> ids;
+    ids.reserve(lib.cells().size());
+    for (const auto& [id, cell] : lib.cells()) ids.push_back(id);
     std::sort(ids.begin(), ids.end(), cell_id_less);
     return ids;
 }
 
-std::vector<library::CellId> find_top_cells(const library::Library& lib) {
-    std::unordered_map<library::CellId, size_t> refs;
-    for (const auto& [id, cell] : lib.cells)
-        for (const library::Instance& inst : cell.instances) ++refs[inst.cell_id];
-    std::vector<library::CellId> top;
-    for (library::CellId id : sorted_cell_ids(lib))
+std::vector<ids::CellId> find_top_cells(const library::Library& lib) {
+    std::unordered_map<ids::CellId, size_t> refs;
+    for (const auto& [id, cell] : lib.cells())
+        for (const library::Instance& inst : cell.instances()) ++refs[inst.cell_id];
+    std::vector<ids::CellId> top;
+    for (ids::CellId id : sorted_cell_ids(lib))
         if (!refs.contains(id)) top.push_back(id);
     if (top.empty()) top = sorted_cell_ids(lib);
     return top;

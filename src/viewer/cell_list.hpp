@@ -5,17 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 #include "library/library.hpp"
 
 namespace qel::viewer {
 
-bool cell_id_less(library::CellId a, library::CellId b);
+bool cell_id_less(ids::CellId a, ids::CellId b);
 // Every stored cell, ascending by CellId.
-std::vector<library::CellId> sorted_cell_ids(const library::Library& lib);
+std::vector<ids::CellId> sorted_cell_ids(const library::Library& lib);
 // The cells no instance in the library refers to (ascending); every cell
 // when each one is referred to.
-std::vector<library::CellId> find_top_cells(const library::Library& lib);
+std::vector<ids::CellId> find_top_cells(const library::Library& lib);
 // Both lower-cased; an empty filter matches every name.
 bool name_matches_filter(std::string_view name, std::string_view filter);
 // "* {name}" for a top cell, "  {name}" otherwise.

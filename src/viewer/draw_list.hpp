@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "geo/shape.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::viewer {
 
 struct DrawItem {
-    library::LayerId layer;
+    ids::LayerId layer;
     geo::Shape shape;
 };
 

@@ -7,11 +7,11 @@ namespace qel::viewer {
 
 namespace {
 
-using drc::RuleKind;
+using rules::RuleKind;
 using library::Cell;
 using library::Layer;
 
-constexpr uint32_t kNoStyleColor = project::LayerStyle::pack_color(220, 220, 220, 255);
+constexpr uint32_t kNoStyleColor = tech::LayerStyle::pack_color(220, 220, 220, 255);
 constexpr Color kHighlight = Color::rgb(255, 230, 80);
 
 std::vector<geo::Polygon> to_polygons(const geo::Boundary& b) {
@@ -30,7 +30,7 @@ std::vector<geo::Polygon> shrunk(std::span<const geo::Shape> shapes, int32_t ins
 
 // The label of a spacing halo around `layer`: the other layer of an
 // inter-layer rule whose primary layer it is, otherwise the rule's first layer.
-std::string spacing_label(const drc::DRCRule& rule, LayerId layer, const project::Technology& tech) {
+std::string spacing_label(const rules::DRCRule& rule, LayerId layer, const tech::Technology& tech) {
     if (rule.scope.is_inter_layer() && rule.scope.layer() == layer) return tech.layer_label(*rule.scope.other());
     return tech.layer_label(rule.scope.layer());
 }
@@ -43,9 +43,9 @@ int32_t clamp_i32(int64_t v) {
 
 }  // namespace
 
-geo::AABB drc_bounded_aabb(const Cell& cell, std::span<const project::RuleEntry> rules) {
-    geo::AABB box = cell.cell_boundary.aabb();
-    for (const auto& [id, layer] : cell.layers) box = geo::AABB::unite(box, layer.boundary.aabb());
+geo::AABB drc_bounded_aabb(const Cell& cell, std::span<const tech::RuleEntry> rules) {
+    geo::AABB box = cell.cell_boundary().aabb();
+    for (const auto& [id, layer] : cell.layers()) box = geo::AABB::unite(box, layer.boundary().aabb());
     if (box == geo::AABB::empty()) return box;
 
     std::unordered_map<LayerId, uint32_t> halo;
@@ -53,9 +53,9 @@ geo::AABB drc_bounded_aabb(const Cell& cell, std::span<const project::RuleEntry>
         uint32_t& h = halo[id];
         h = std::max(h, v);
     };
-    for (const project::RuleEntry& entry : rules) {
+    for (const tech::RuleEntry& entry : rules) {
         if (!entry.enabled) continue;
-        const drc::DRCRule& r = entry.rule;
+        const rules::DRCRule& r = entry.rule;
         const uint32_t value = r.kind.threshold();
         if (r.kind.tag() == RuleKind::Tag::MinSpacing) {
             raise(r.scope.layer(), value);
@@ -64,10 +64,10 @@ geo::AABB drc_bounded_aabb(const Cell& cell, std::span<const project::RuleEntry>
             raise(*r.scope.other(), value);
         }
     }
-    for (const auto& [id, layer] : cell.layers) {
+    for (const auto& [id, layer] : cell.layers()) {
         auto it = halo.find(id);
         if (it == halo.end() || it->second == 0) continue;
-        const geo::AABB lb = layer.boundary.aabb();
+        const geo::AABB lb = layer.boundary().aabb();
         if (lb == geo::AABB::empty()) continue;
         if (lb.is_empty()) {
             box = geo::AABB::unite(box, lb);
@@ -81,24 +81,24 @@ geo::AABB drc_bounded_aabb(const Cell& cell, std::span<const project::RuleEntry>
 }
 
 std::vector<geo::Polygon> collect_overlay_entries(const Layer& outer, int32_t inset) {
-    return shrunk(outer.shapes, inset);
+    return shrunk(outer.shapes(), inset);
 }
 
-std::vector<OverlayEntry> build_overlay_entries(const Cell& cell, const project::Technology& tech,
+std::vector<OverlayEntry> build_overlay_entries(const Cell& cell, const tech::Technology& tech,
                                                 const ViewConfig& styles) {
     const auto color_of = [&](LayerId id) {
         const LayerStyle* s = styles.find(id);
         return s ? s->color : kNoStyleColor;
     };
     std::vector<OverlayEntry> entries;
-    for (const auto& [id, layer] : cell.layers) {
-        if (layer.boundary.empty()) continue;
-        for (const project::RuleEntry& entry : tech.rules()) {
+    for (const auto& [id, layer] : cell.layers()) {
+        if (layer.boundary().empty()) continue;
+        for (const tech::RuleEntry& entry : tech.rules()) {
             if (!entry.enabled) continue;
-            const drc::DRCRule& r = entry.rule;
+            const rules::DRCRule& r = entry.rule;
             const int32_t value = rule_amount(r.kind.threshold());
             if (r.kind.tag() == RuleKind::Tag::MinSpacing && r.scope.involves(id)) {
-                auto polygons = to_polygons(layer.boundary.expand_round(value, kHaloArcStep));
+                auto polygons = to_polygons(layer.boundary().expand_round(value, kHaloArcStep));
                 if (!polygons.empty())
                     entries.push_back({std::move(polygons), spacing_label(r, id, tech), id, color_of(id), false});
                 continue;
@@ -107,15 +107,15 @@ std::vector<OverlayEntry> build_overlay_entries(const Cell& cell, const project:
             const LayerId outer = r.scope.layer();
             const LayerId inner = *r.scope.other();
             if (outer == id) {
-                const Layer* in = cell.get_layer(inner);
-                if (in && !in->shapes.empty()) {
-                    auto polygons = to_polygons(in->boundary.expand(value));
+                const Layer* in = cell.layer(inner);
+                if (in && !in->shapes().empty()) {
+                    auto polygons = to_polygons(in->boundary().expand(value));
                     if (!polygons.empty())
                         entries.push_back({std::move(polygons), tech.layer_label(inner), id, color_of(inner), true});
                 }
             }
             if (inner == id) {
-                if (const Layer* out = cell.get_layer(outer)) {
+                if (const Layer* out = cell.layer(outer)) {
                     auto polygons = collect_overlay_entries(*out, value);
                     if (!polygons.empty())
                         entries.push_back({std::move(polygons), tech.layer_label(outer), id, color_of(outer), true});
@@ -127,7 +127,7 @@ std::vector<OverlayEntry> build_overlay_entries(const Cell& cell, const project:
 }
 
 std::vector<DashedGroup> selected_shape_context(LayerId layer, const geo::Shape& shape,
-                                                const project::Technology& tech, const ViewConfig& styles) {
+                                                const tech::Technology& tech, const ViewConfig& styles) {
     geo::Boundary b;
     b.push(shape);
     const auto color_or_highlight = [&](LayerId id) {
@@ -135,9 +135,9 @@ std::vector<DashedGroup> selected_shape_context(LayerId layer, const geo::Shape&
         return s ? Color::from_packed(s->color) : kHighlight;
     };
     std::vector<DashedGroup> groups;
-    for (const project::RuleEntry& entry : tech.rules()) {
+    for (const tech::RuleEntry& entry : tech.rules()) {
         if (!entry.enabled) continue;
-        const drc::DRCRule& r = entry.rule;
+        const rules::DRCRule& r = entry.rule;
         const int32_t value = rule_amount(r.kind.threshold());
         if (r.kind.tag() == RuleKind::Tag::MinSpacing && r.scope.involves(layer)) {
             groups.push_back({to_polygons(b.expand_round(value, kHaloArcStep)), kHighlight, false,

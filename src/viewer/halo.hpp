@@ -16,8 +16,8 @@
 #include "geo/polygon.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "project/rule_entry.hpp"
-#include "project/technology.hpp"
+#include "tech/rule_entry.hpp"
+#include "tech/technology.hpp"
 #include "viewer/color.hpp"
 #include "viewer/style.hpp"
 
@@ -39,11 +39,11 @@ struct OverlayEntry {
 // its layers. The box starts from the union of the cell's cell_boundary
 // (its instances' keep-out) and of its layers' boundaries, so cells that
 // hold their own shapes have a box too.
-geo::AABB drc_bounded_aabb(const library::Cell& cell, std::span<const project::RuleEntry> rules);
+geo::AABB drc_bounded_aabb(const library::Cell& cell, std::span<const tech::RuleEntry> rules);
 
 // The halos of every layer of `cell` with shapes (cell's layer-map order),
 // for every enabled spacing and enclosure rule in technology order.
-std::vector<OverlayEntry> build_overlay_entries(const library::Cell& cell, const project::Technology& tech,
+std::vector<OverlayEntry> build_overlay_entries(const library::Cell& cell, const tech::Technology& tech,
                                                 const ViewConfig& styles);
 
 // Every shape of `outer` shrunk by `inset` DBU, as polygons: where an
@@ -59,7 +59,7 @@ struct DashedGroup {
     std::optional<std::string> label;
 };
 std::vector<DashedGroup> selected_shape_context(LayerId layer, const geo::Shape& shape,
-                                                const project::Technology& tech, const ViewConfig& styles);
+                                                const tech::Technology& tech, const ViewConfig& styles);
 
 // A rule threshold as a signed DBU amount (saturated).
 inline int32_t rule_amount(uint32_t value) {

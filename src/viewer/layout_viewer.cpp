@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "drc/checks/run_drc.hpp"
 #include "viewer/cell_list.hpp"
 #include "viewer/picking.hpp"
 #include "viewer/snapping.hpp"
@@ -18,14 +19,18 @@ namespace qel::viewer {
 using library::Cell;
 using library::Library;
 
+DrcRunner engine_drc_runner() {
+    return [](const Cell& cell, const tech::Technology& tech) { return drc::checks::run_drc(cell, tech); };
+}
+
 void trace_to_stderr(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
-LayoutViewer::LayoutViewer(project::Design d, DrcRunner run_drc, TraceSink trace_sink)
+LayoutViewer::LayoutViewer(design::Design d, DrcRunner run_drc, TraceSink trace_sink)
     : design(std::move(d)), run_drc_(std::move(run_drc)), trace_(std::move(trace_sink)) {
-    trace(fmt::format("[viewer] LayoutViewer::new: start ({} cells)\n", library().cells.size()));
+    trace(fmt::format("[viewer] LayoutViewer::new: start ({} cells)\n", library().cells().size()));
     top_cells = find_top_cells(library());
     if (!top_cells.empty()) set_selected_cell(top_cells.front());
 }
@@ -47,7 +52,7 @@ std::vector<CellId> LayoutViewer::filtered_cells() const {
 
 void LayoutViewer::ensure_styles_initialized(CellId id) {
     const Library& lib = library();
-    const project::Technology& tech = technology();
+    const tech::Technology& tech = technology();
     std::unordered_set<CellId> seen;
     std::vector<CellId> stack{id};
     while (!stack.empty()) {
@@ -56,15 +61,15 @@ void LayoutViewer::ensure_styles_initialized(CellId id) {
         if (!seen.insert(cur).second) continue;
         const Cell* cell = lib.get_cell(cur);
         if (!cell) continue;
-        for (const auto& [layer_id, layer] : cell->layers) {
+        for (const auto& [layer_id, layer] : cell->layers()) {
             if (view_config.find(layer_id)) continue;
-            if (const project::LayerInfo* def = tech.get_layer_def(layer_id))
+            if (const tech::LayerInfo* def = tech.get_layer_def(layer_id))
                 view_config.insert_if_missing(layer_id, def->def.style);
             else
                 view_config.get_or_create(layer_id);
         }
         // Depth first, instances in order.
-        for (auto it = cell->instances.rbegin(); it != cell->instances.rend(); ++it) stack.push_back(it->cell_id);
+        for (auto it = cell->instances().rbegin(); it != cell->instances().rend(); ++it) stack.push_back(it->cell_id);
     }
 }
 
@@ -82,12 +87,12 @@ void LayoutViewer::set_selected_cell(CellId id) {
     rebuild_draw_list();
 
     flattened_cell.reset();
-    if (cell && !cell->instances.empty()) {
+    if (cell && !cell->instances().empty()) {
         trace("[viewer] set_selected_cell: flattening cell with instances...\n");
         flattened_cell = library().flatten(id);
         size_t shapes = 0;
         if (flattened_cell)
-            for (const auto& [lid, layer] : flattened_cell->layers) shapes += layer.shapes.size();
+            for (const auto& [lid, layer] : flattened_cell->layers()) shapes += layer.shapes().size();
         trace(fmt::format("[viewer] set_selected_cell: flatten done ({} shapes)\n", shapes));
     }
 
@@ -120,8 +125,8 @@ void LayoutViewer::recursive_build_cache(CellId id, const geo::Translate& t) {
         size_t next_instance;
     };
     const auto append_shapes = [&](const Cell& cell, const geo::Translate& tr) {
-        for (const auto& [layer_id, layer] : cell.layers)
-            for (const geo::Shape& s : layer.shapes) draw_list.push_back({layer_id, s.transform(tr)});
+        for (const auto& [layer_id, layer] : cell.layers())
+            for (const geo::Shape& s : layer.shapes()) draw_list.push_back({layer_id, s.transform(tr)});
     };
     const Cell* root = lib.get_cell(id);
     if (!root) return;
@@ -131,12 +136,12 @@ void LayoutViewer::recursive_build_cache(CellId id, const geo::Translate& t) {
     std::vector<const Cell*> path{root};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next_instance >= top.cell->instances.size()) {
+        if (top.next_instance >= top.cell->instances().size()) {
             stack.pop_back();
             path.pop_back();
             continue;
         }
-        const library::Instance& inst = top.cell->instances[top.next_instance++];
+        const library::Instance& inst = top.cell->instances()[top.next_instance++];
         const Cell* child = lib.get_cell(inst.cell_id);
         if (!child || std::find(path.begin(), path.end(), child) != path.end()) continue;
         const geo::Translate ct = top.t + inst.translate;
@@ -156,15 +161,15 @@ void LayoutViewer::select_violation(size_t i) {
     selected_violation = i;
     const auto& g = drc_result->violations[i].location.geometry;
     double cx = 0.0, cy = 0.0, extent = 500.0;
-    if (const auto* p = std::get_if<drc::ViolationPoint>(&g)) {
+    if (const auto* p = std::get_if<rules::ViolationPoint>(&g)) {
         cx = p->x;
         cy = p->y;
-    } else if (const auto* e = std::get_if<drc::ViolationEdge>(&g)) {
+    } else if (const auto* e = std::get_if<rules::ViolationEdge>(&g)) {
         cx = (static_cast<double>(e->x0) + e->x1) / 2.0;
         cy = (static_cast<double>(e->y0) + e->y1) / 2.0;
         extent = std::max({std::abs(static_cast<double>(e->x1) - e->x0), std::abs(static_cast<double>(e->y1) - e->y0),
                            200.0});
-    } else if (const auto* r = std::get_if<drc::ViolationRegion>(&g)) {
+    } else if (const auto* r = std::get_if<rules::ViolationRegion>(&g)) {
         const geo::AABB b = r->polygon.aabb();
         if (!b.is_empty()) {
             cx = (static_cast<double>(b.min.x) + b.max.x) / 2.0;

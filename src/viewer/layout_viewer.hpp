@@ -18,13 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drc/drc_result.hpp"
+#include "rules/drc_result.hpp"
 #include "geo/aabb.hpp"
 #include "geo/polygon.hpp"
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
-#include "library/cell_id.hpp"
-#include "project/design.hpp"
+#include "ids/cell_id.hpp"
+#include "design/design.hpp"
 #include "viewer/draw_list.hpp"
 #include "viewer/halo.hpp"
 #include "viewer/painter.hpp"
@@ -33,10 +33,12 @@
 
 namespace qel::viewer {
 
-using library::CellId;
+using ids::CellId;
 
 // Runs the design-rule check on a cell with the design's technology.
-using DrcRunner = std::function<drc::DrcResult(const library::Cell&, const project::Technology&)>;
+using DrcRunner = std::function<rules::DrcResult(const library::Cell&, const tech::Technology&)>;
+// The engine's DRC driver (drc::checks::run_drc), what the window uses.
+DrcRunner engine_drc_runner();
 // Receives each trace line (with its newline); the default writes to stderr.
 using TraceSink = std::function<void(std::string_view)>;
 void trace_to_stderr(std::string_view line);
@@ -61,7 +63,7 @@ struct CanvasInput {
 
 class LayoutViewer {
 public:
-    LayoutViewer(project::Design design, DrcRunner run_drc, TraceSink trace = trace_to_stderr);
+    LayoutViewer(design::Design design, DrcRunner run_drc, TraceSink trace = trace_to_stderr);
 
     void set_selected_cell(CellId id);
     // Appends the cell's shapes transformed by t to the draw list, and (when
@@ -91,16 +93,16 @@ public:
     std::vector<CellId> filtered_cells() const;
     bool is_top_cell(CellId id) const;
     const library::Library& library() const { return design.library(); }
-    const project::Technology& technology() const { return design.technology(); }
+    const tech::Technology& technology() const { return design.technology(); }
     const library::Cell* selected() const;
 
     // ---- state ------------------------------------------------------------
-    project::Design design;
+    design::Design design;
     std::vector<CellId> top_cells;
     std::string filter_text;
     std::optional<CellId> selected_cell;
     DrawList draw_list;
-    std::optional<drc::DrcResult> drc_result;
+    std::optional<rules::DrcResult> drc_result;
     std::optional<library::Cell> flattened_cell;
     std::vector<OverlayEntry> overlay_entries;
     ViewConfig view_config;

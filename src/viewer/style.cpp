@@ -10,7 +10,7 @@ LayerStyle default_layer_style(LayerId id) {
                       LayerStyle::pack_color(static_cast<uint8_t>((100 * n) % 255),
                                              static_cast<uint8_t>((50 * n + 100) % 255),
                                              static_cast<uint8_t>((20 * n + 200) % 255), 255),
-                      true, project::FillStyle::Solid};
+                      true, tech::FillStyle::Solid};
 }
 
 LayerStyle& ViewConfig::get_or_create(LayerId id) {

@@ -4,13 +4,13 @@
 // number. The map only grows.
 #include <map>
 
-#include "library/layer_id.hpp"
-#include "project/layer_style.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/layer_style.hpp"
 
 namespace qel::viewer {
 
-using library::LayerId;
-using project::LayerStyle;
+using ids::LayerId;
+using tech::LayerStyle;
 
 // (layer, datatype) order: the order of the layer panel.
 struct LayerIdLess {

@@ -145,7 +145,7 @@ void ViewerShell::draw_hierarchy_node(CellId id, const std::string* label, std::
     if (!cell || depth > kMaxTreeDepth) return;
     const std::string& node_text = label ? *label : cell->name;
     const bool selected = v_.selected_cell == id;
-    if (!cell->instances.empty()) {
+    if (!cell->instances().empty()) {
         const std::string hier_id = fmt::format("hier_{}_{}", id.value, node_text);
         const bool open = ImGui::TreeNodeEx(hier_id.c_str(), ImGuiTreeNodeFlags_None, "%s", node_text.c_str());
         if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) clicked = id;
@@ -154,7 +154,7 @@ void ViewerShell::draw_hierarchy_node(CellId id, const std::string* label, std::
                                                 IM_COL32(173, 216, 230, 255), 0.0f, ImDrawFlags_None, 1.0f);
         if (open) {
             int index = 0;
-            for (const library::Instance& inst : cell->instances) {
+            for (const library::Instance& inst : cell->instances()) {
                 const library::Cell* master = v_.library().get_cell(inst.cell_id);
                 const std::string child_label =
                     fmt::format("{} ({})", inst.name, master ? master->name : std::string("Unknown"));
@@ -201,7 +201,7 @@ void ViewerShell::right_panel(float x, float h) {
 
 void ViewerShell::design_structure() {
     if (!ImGui::TreeNodeEx("Design", ImGuiTreeNodeFlags_DefaultOpen)) return;
-    const project::Technology& tech = v_.technology();
+    const tech::Technology& tech = v_.technology();
     const std::string tech_header = technology_header(tech);
     if (ImGui::TreeNodeEx("##technology", ImGuiTreeNodeFlags_None, "%s", tech_header.c_str())) {
         if (tech.drc_grid_dbu() != 0) text(drc_grid_text(tech));
@@ -210,7 +210,7 @@ void ViewerShell::design_structure() {
         const auto defs = tech.iter_layer_defs();
         const std::string layers_header = fmt::format("Layers  ({})", defs.size());
         if (ImGui::TreeNodeEx("##tech_layers", ImGuiTreeNodeFlags_None, "%s", layers_header.c_str())) {
-            for (const project::LayerEntry& e : defs) {
+            for (const tech::LayerEntry& e : defs) {
                 const LayerStyle* style = v_.view_config.find(e.id);
                 const ImU32 c = to_imgui(style ? Color::from_packed(style->color) : Color::rgb(160, 160, 160));
                 swatch(c);
@@ -225,21 +225,21 @@ void ViewerShell::design_structure() {
     const library::Library& lib = v_.library();
     const std::string lib_header = fmt::format("Library: {}", lib.name);
     if (ImGui::TreeNodeEx("##library", ImGuiTreeNodeFlags_None, "%s", lib_header.c_str())) {
-        for (const auto& [id, cell] : lib.cells) {
+        for (const auto& [id, cell] : lib.cells()) {
             ImGui::PushID(static_cast<int>(id.value));
             const std::string cell_header = fmt::format("Cell: {} ({})", cell.name, id.debug_string());
             if (ImGui::TreeNodeEx("##cell", ImGuiTreeNodeFlags_None, "%s", cell_header.c_str())) {
-                if (!cell.layers.empty()) {
-                    const std::string layers_header = fmt::format("Layers ({})", cell.layers.size());
+                if (!cell.layers().empty()) {
+                    const std::string layers_header = fmt::format("Layers ({})", cell.layers().size());
                     if (ImGui::TreeNodeEx("##layers", ImGuiTreeNodeFlags_None, "%s", layers_header.c_str())) {
-                        for (const auto& [lid, layer] : cell.layers) {
+                        for (const auto& [lid, layer] : cell.layers()) {
                             ImGui::PushID(static_cast<int>((uint32_t{lid.layer} << 16) | lid.datatype));
-                            const std::string line = layer_line(lid, tech, layer.shapes.size());
+                            const std::string line = layer_line(lid, tech, layer.shapes().size());
                             if (ImGui::TreeNodeEx("##layer", ImGuiTreeNodeFlags_None, "%s", line.c_str())) {
-                                const size_t n = std::min(layer.shapes.size(), kListedShapes);
-                                for (size_t i = 0; i < n; ++i) text(shape_line(i, layer.shapes[i]));
-                                if (layer.shapes.size() > kListedShapes)
-                                    text(fmt::format("... and {} more shapes", layer.shapes.size() - kListedShapes));
+                                const size_t n = std::min(layer.shapes().size(), kListedShapes);
+                                for (size_t i = 0; i < n; ++i) text(shape_line(i, layer.shapes()[i]));
+                                if (layer.shapes().size() > kListedShapes)
+                                    text(fmt::format("... and {} more shapes", layer.shapes().size() - kListedShapes));
                                 ImGui::TreePop();
                             }
                             ImGui::PopID();
@@ -247,11 +247,11 @@ void ViewerShell::design_structure() {
                         ImGui::TreePop();
                     }
                 }
-                if (!cell.instances.empty()) {
-                    const std::string inst_header = fmt::format("Instances ({})", cell.instances.size());
+                if (!cell.instances().empty()) {
+                    const std::string inst_header = fmt::format("Instances ({})", cell.instances().size());
                     if (ImGui::TreeNodeEx("##instances", ImGuiTreeNodeFlags_None, "%s", inst_header.c_str())) {
                         int index = 0;
-                        for (const library::Instance& inst : cell.instances) {
+                        for (const library::Instance& inst : cell.instances()) {
                             ImGui::PushID(index++);
                             const library::Cell* master = lib.get_cell(inst.cell_id);
                             const std::string line =
@@ -261,8 +261,8 @@ void ViewerShell::design_structure() {
                                 text(instance_offset_text(inst));
                                 text(fmt::format("Orient: {}", geo::orientation_name(inst.translate.orientation)));
                                 if (master)
-                                    text(fmt::format("Target Stats: {} layers, {} instances", master->layers.size(),
-                                                     master->instances.size()));
+                                    text(fmt::format("Target Stats: {} layers, {} instances", master->layers().size(),
+                                                     master->instances().size()));
                                 ImGui::TreePop();
                             }
                             ImGui::PopID();
@@ -270,7 +270,7 @@ void ViewerShell::design_structure() {
                         ImGui::TreePop();
                     }
                 }
-                text(fmt::format("Boundary: {}", aabb_debug_string(cell.cell_boundary.aabb())));
+                text(fmt::format("Boundary: {}", aabb_debug_string(cell.cell_boundary().aabb())));
                 ImGui::TreePop();
             }
             ImGui::PopID();
@@ -297,7 +297,7 @@ void ViewerShell::drc_results() {
         ImGui::TextUnformatted("No DRC results (select a cell)");
         return;
     }
-    const drc::DrcResult& result = *v_.drc_result;
+    const rules::DrcResult& result = *v_.drc_result;
     heading("DRC Results");
     ImGui::TextColored(rgb(255, 60, 60), "%s", fmt::format("{} errors", result.error_count()).c_str());
     ImGui::SameLine();
@@ -310,7 +310,7 @@ void ViewerShell::drc_results() {
     ImGui::BeginChild("drc_results_scroll");
     std::optional<size_t> clicked;
     for (size_t i = 0; i < result.violations.size(); ++i) {
-        const drc::Violation& v = result.violations[i];
+        const rules::Violation& v = result.violations[i];
         ImGui::PushID(static_cast<int>(i));
         if (v.is_error())
             ImGui::TextColored(rgb(255, 60, 60), "X");

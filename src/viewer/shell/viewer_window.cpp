@@ -98,7 +98,7 @@ struct Session {
 
 }  // namespace
 
-std::expected<void, std::string> launch_viewer(project::Design design, DrcRunner run_drc, TraceSink trace) {
+std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner run_drc, TraceSink trace) {
     trace("[viewer] launch_viewer: building window options (1200x800)\n");
     Session s;
     g_glfw_error.clear();

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "project/design.hpp"
+#include "design/design.hpp"
 #include "viewer/layout_viewer.hpp"
 
 namespace qel::viewer::shell {
@@ -13,7 +13,7 @@ inline constexpr const char* kWindowTitle = "GDS Layout Viewer (via Python)";
 
 // Opens a 1200 x 800 window on the design and returns when it is closed;
 // the error is the window shell's own text when it cannot be created.
-std::expected<void, std::string> launch_viewer(project::Design design, DrcRunner run_drc,
+std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner run_drc = engine_drc_runner(),
                                                TraceSink trace = trace_to_stderr);
 
 }  // namespace qel::viewer::shell

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 #include "viewer/layout_viewer.hpp"
 #include "viewer/recording_painter.hpp"
 
 using namespace qel::viewer;
-using qel::drc::DRCRule;
+using qel::rules::DRCRule;
 using qel::geo::Polygon;
 using qel::geo::Rectangle;
 using qel::geo::Translate;
@@ -14,10 +14,10 @@ using qel::geo::Vertex;
 using qel::library::Cell;
 using qel::library::Instance;
 using qel::library::Library;
-using qel::project::Design;
-using qel::project::FillStyle;
-using qel::project::LayerStyle;
-using qel::project::Technology;
+using qel::design::Design;
+using qel::tech::FillStyle;
+using qel::tech::LayerStyle;
+using qel::tech::Technology;
 using qel::viewer::testing::Op;
 using qel::viewer::testing::OpKind;
 using qel::viewer::testing::RecordingPainter;
@@ -157,19 +157,19 @@ TEST(CanvasHalos, DrawnOnlyForLayersWithTheirFlagOn) {
 
 TEST(CanvasViolations, ColoursShapesAndSelection) {
     LayoutViewer v = viewer_with(Technology{}, {});
-    qel::drc::DrcResult r;
+    qel::rules::DrcResult r;
     const auto error_rule = DRCRule::min_width("W", {1, 0}, 10);
     auto warning_rule = error_rule;
-    warning_rule.severity = qel::drc::Severity::Warning;
-    r.violations.push_back(qel::drc::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
-                                                    qel::drc::ViolationPoint{100, 100}, 10, "p"));
-    r.violations.push_back(qel::drc::make_violation("c", 1, 0, std::nullopt, warning_rule, 1, 1,
-                                                    qel::drc::ViolationEdge{0, 0, 200, 0}, 10, "e"));
+    warning_rule.severity = qel::rules::Severity::Warning;
+    r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
+                                                    qel::rules::ViolationPoint{100, 100}, 10, "p"));
+    r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, warning_rule, 1, 1,
+                                                    qel::rules::ViolationEdge{0, 0, 200, 0}, 10, "e"));
     std::vector<qel::geo::Vector2> tri{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    r.violations.push_back(qel::drc::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
-                                                    qel::drc::ViolationRegion{qel::geo::PolygonF64(tri, {})}, 10, "r"));
-    r.violations.push_back(qel::drc::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
-                                                    qel::drc::ViolationPoint{90000, 0}, 10, "offscreen"));
+    r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
+                                                    qel::rules::ViolationRegion{qel::geo::PolygonF64(tri, {})}, 10, "r"));
+    r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
+                                                    qel::rules::ViolationPoint{90000, 0}, 10, "offscreen"));
     v.drc_result = r;
     v.selected_violation = 0;
     const Color red = Color::rgb(255, 60, 60);
@@ -201,7 +201,7 @@ TEST(CanvasBoxes, CellBoxInstanceBoxesAndOverlayTexts) {
     const auto leaf_id = lib.add_cell(std::move(leaf));
     Cell top("top");
     top.add_instance(Instance{"u0", leaf_id, Translate{100, 0}}, lib);
-    top.add_instance(Instance{"ghost", qel::library::CellId::Id(77), Translate{}}, lib);
+    top.add_instance(Instance{"ghost", qel::ids::CellId::Id(77), Translate{}}, lib);
     lib.add_cell(std::move(top));
     LayoutViewer v(Design(tech, std::move(lib)), nullptr, [](std::string_view) {});
     v.viewport.zoom = 1.0;

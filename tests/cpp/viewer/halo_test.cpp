@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 #include "viewer/halo.hpp"
 
 using namespace qel::viewer;
-using qel::drc::DRCRule;
+using qel::rules::DRCRule;
 using qel::geo::AABB;
 using qel::geo::Rectangle;
 using qel::library::Cell;
-using qel::project::RuleEntry;
+using qel::tech::RuleEntry;
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(DrcBoundedAabb, StartsFromOwnShapesAndGrowsByTheLargestHalo) {
     // Shapes added directly: cell_boundary stays empty, the box still exists.
     cell.add_shape_unchecked(kM1, Rectangle({0, 0}, {100, 50}));
     cell.add_shape_unchecked(kV1, Rectangle({20, 10}, {40, 30}));
-    EXPECT_TRUE(cell.cell_boundary.empty());
+    EXPECT_TRUE(cell.cell_boundary().empty());
     EXPECT_EQ(drc_bounded_aabb(cell, {}), (AABB{{0, 0}, {100, 50}}));
 
     std::vector<RuleEntry> rules{
@@ -38,9 +38,9 @@ TEST(DrcBoundedAabb, StartsFromOwnShapesAndGrowsByTheLargestHalo) {
 }
 
 TEST(OverlayEntries, SpacingAndEnclosureHalos) {
-    qel::project::Technology tech;
-    tech.add_layer_def(kM1, "M1", qel::project::LayerStyle::from_rgb(40, 90, 220, true, {}, "M1"));
-    tech.add_layer_def(kV1, "V1", qel::project::LayerStyle::from_rgb(240, 240, 240, true, {}, "V1"));
+    qel::tech::Technology tech;
+    tech.add_layer_def(kM1, "M1", qel::tech::LayerStyle::from_rgb(40, 90, 220, true, {}, "M1"));
+    tech.add_layer_def(kV1, "V1", qel::tech::LayerStyle::from_rgb(240, 240, 240, true, {}, "V1"));
     ASSERT_TRUE(tech.add_rule(DRCRule::min_spacing_intra("M1.S", kM1, 100)));
     ASSERT_TRUE(tech.add_rule(DRCRule::min_spacing_inter("M1.M2.S", kM1, kM2, 50)));
     ASSERT_TRUE(tech.add_rule(DRCRule::min_enclosure("M1.EN.V1", kM1, kV1, 20)));
@@ -75,7 +75,7 @@ TEST(OverlayEntries, SpacingAndEnclosureHalos) {
     ASSERT_EQ(m1_enclosure->polygons.size(), 1u);
     EXPECT_EQ(m1_enclosure->polygons[0].aabb(), (AABB{{80, 80}, {220, 220}}));
     EXPECT_EQ(m1_enclosure->label, "V1");
-    EXPECT_EQ(m1_enclosure->color, qel::project::LayerStyle::pack_color(220, 220, 220, 255));
+    EXPECT_EQ(m1_enclosure->color, qel::tech::LayerStyle::pack_color(220, 220, 220, 255));
     // On V1: M1 shrunk by 20, labelled M1, M1's colour.
     ASSERT_EQ(v1_inset->polygons.size(), 1u);
     EXPECT_EQ(v1_inset->polygons[0].aabb(), (AABB{{20, 20}, {980, 480}}));
@@ -89,7 +89,7 @@ TEST(OverlayEntries, SpacingAndEnclosureHalos) {
     for (const Rectangle& r : {Rectangle({0, 0}, {1000, 100}), Rectangle({0, 900}, {1000, 1000}),
                                Rectangle({0, 0}, {100, 1000}), Rectangle({900, 0}, {1000, 1000})})
         ring.add_shape_unchecked(kM1, r);
-    qel::project::Technology spacing_only;
+    qel::tech::Technology spacing_only;
     ASSERT_TRUE(spacing_only.add_rule(DRCRule::min_spacing_intra("S", kM1, 100)));
     const auto ring_entries = build_overlay_entries(ring, spacing_only, styles);
     ASSERT_EQ(ring_entries.size(), 1u);
@@ -100,7 +100,7 @@ TEST(OverlayEntries, SpacingAndEnclosureHalos) {
 }
 
 TEST(SelectedShapeContext, RulesOfTheSelectedShapesLayer) {
-    qel::project::Technology tech;
+    qel::tech::Technology tech;
     ASSERT_TRUE(tech.add_rule(DRCRule::min_spacing_inter("M2.M1.S", kM2, kM1, 30)));
     ASSERT_TRUE(tech.add_rule(DRCRule::min_enclosure("M2.EN.M1", kM2, kM1, 10)));
     ASSERT_TRUE(tech.add_rule(DRCRule::min_enclosure("M1.EN.V1", kM1, kV1, 5)));

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 #include "viewer/cell_list.hpp"
 #include "viewer/layout_viewer.hpp"
 #include "viewer/panel_text.hpp"
 
 using namespace qel::viewer;
-using qel::drc::DRCRule;
+using qel::rules::DRCRule;
 using qel::geo::Orientation;
 using qel::geo::Rectangle;
 using qel::geo::Translate;
@@ -18,8 +18,8 @@ using qel::geo::Vertex;
 using qel::library::Cell;
 using qel::library::Instance;
 using qel::library::Library;
-using qel::project::Design;
-using qel::project::Technology;
+using qel::design::Design;
+using qel::tech::Technology;
 
 namespace {
 
@@ -34,10 +34,10 @@ struct Recorder {
     DrcRunner runner() {
         return [this](const Cell& c, const Technology&) {
             checked.push_back(c.name);
-            qel::drc::DrcResult r;
+            qel::rules::DrcResult r;
             const auto rule = DRCRule::min_width("W", kM1, 100);
-            r.violations.push_back(qel::drc::make_violation(c.name, 31, 0, std::nullopt, rule, 50.0, 50.0,
-                                                            qel::drc::ViolationPoint{1000, 2000}, 100, "too narrow"));
+            r.violations.push_back(qel::rules::make_violation(c.name, 31, 0, std::nullopt, rule, 50.0, 50.0,
+                                                            qel::rules::ViolationPoint{1000, 2000}, 100, "too narrow"));
             return r;
         };
     }
@@ -45,7 +45,7 @@ struct Recorder {
 
 Technology tech_with_m1() {
     Technology tech;
-    tech.add_layer_def(kM1, "M1", qel::project::LayerStyle::from_rgb(40, 90, 220, false, {}, "metal1"));
+    tech.add_layer_def(kM1, "M1", qel::tech::LayerStyle::from_rgb(40, 90, 220, false, {}, "metal1"));
     EXPECT_TRUE(tech.add_rule(DRCRule::min_spacing_intra("M1.S", kM1, 100)));
     return tech;
 }
@@ -126,7 +126,7 @@ TEST(LayoutViewer, UnflattenedCellTracesPlainDrcDone) {
     EXPECT_FALSE(v.selected_shape);
 
     // A cell that is not in the library: nothing drawn, no DRC result.
-    v.set_selected_cell(qel::library::CellId::Id(999));
+    v.set_selected_cell(qel::ids::CellId::Id(999));
     EXPECT_TRUE(v.draw_list.empty());
     EXPECT_FALSE(v.drc_result);
     EXPECT_TRUE(v.overlay_entries.empty());
@@ -147,8 +147,8 @@ TEST(LayoutViewer, EmptyLibraryAndCyclicHierarchies) {
     const auto b = lib.create_cell("b");
     lib.get_cell(a)->add_shape_unchecked(kM1, Rectangle({0, 0}, {10, 10}));
     lib.get_cell(b)->add_shape_unchecked(kM1, Rectangle({0, 0}, {20, 20}));
-    lib.get_cell(a)->instances.push_back(Instance{"ab", b, Translate{100, 0}});
-    lib.get_cell(b)->instances.push_back(Instance{"ba", a, Translate{0, 100}});
+    lib.get_cell(a)->add_instance(Instance{"ab", b, Translate{100, 0}}, lib);
+    lib.get_cell(b)->add_instance(Instance{"ba", a, Translate{0, 100}}, lib);
     LayoutViewer v(Design(Technology{}, std::move(lib)), nullptr, [](std::string_view) {});
     EXPECT_EQ(v.top_cells, (std::vector<CellId>{a, b}));
     EXPECT_EQ(*v.selected_cell, a);
@@ -286,7 +286,7 @@ TEST(PanelText, StructureAndResultTexts) {
               "2: Path (Width: 40, 2 verts)");
 
     const auto rule = DRCRule::min_spacing_inter("M1.M2.S", kM1, kM2, 100);
-    const auto v = qel::drc::make_violation("c", 31, 0, kM2, rule, 42.26, 57.74, qel::drc::ViolationPoint{}, 100, "too close");
+    const auto v = qel::rules::make_violation("c", 31, 0, kM2, rule, 42.26, 57.74, qel::rules::ViolationPoint{}, 100, "too close");
     EXPECT_EQ(violation_row_text(v, tech), "M1.M2.S | M1 ↔ L32:0 | 42.3 vs 100 DBU | too close");
 }
 

@@ -124,7 +124,7 @@ TEST(Style, DefaultStylesFollowTheLayerNumber) {
     EXPECT_EQ(s3.name, "Layer 3:0");
     EXPECT_EQ(Color::from_packed(s3.color), Color::rgb(45, 250, 5));
     EXPECT_TRUE(s3.visible);
-    EXPECT_EQ(s3.fill, qel::project::FillStyle::Solid);
+    EXPECT_EQ(s3.fill, qel::tech::FillStyle::Solid);
     EXPECT_EQ(Color::from_packed(config.get_or_create({1, 7}).color), Color::rgb(100, 150, 220));
     EXPECT_EQ(config.get_or_create({1, 7}).name, "Layer 1:7");
     // Large layer numbers do not overflow the modular colour.
@@ -181,7 +181,7 @@ TEST(CanvasGeometry, LabelSizesAndThresholds) {
 }
 
 TEST(CanvasGeometry, HatchLines) {
-    using qel::project::FillStyle;
+    using qel::tech::FillStyle;
     Viewport v;
     v.zoom = 1.0;
     v.offset = {100.0f, 600.0f};
