@@ -29,6 +29,8 @@ constexpr Color kSnapMarker = Color::rgb(120, 220, 255);
 constexpr Color kRuler = Color::rgb(255, 240, 80);
 constexpr Color kFrameTime = Color::rgb(0, 255, 0);
 constexpr double kSlowPhaseMs = 5.0;
+// Shapes below this many pixels in both directions go into the tiny-shape image.
+constexpr double kTinyShapePx = 3.0;
 
 double elapsed_ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -85,16 +87,50 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
     const ScreenRect clip{{0.0f, 0.0f}, viewport.canvas_size};
+    // Shapes of a few pixels are where big layouts spend their frames: a
+    // zoomed-out view of a million shapes would otherwise hand the renderer
+    // millions of tiny outlined primitives. They are painted instead as
+    // their pixel boxes in the layer colour (which is what their outline
+    // looks like at that size) into one canvas-sized image, drawn once after
+    // the larger shapes.
+    const int raster_w = std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x)));
+    const int raster_h = std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y)));
+    bool raster_used = false;
+    const auto rasterize = [&](const geo::AABB& box, Color c) {
+        if (!raster_used) {
+            tiny_raster_.assign(static_cast<size_t>(raster_w) * static_cast<size_t>(raster_h), 0u);
+            raster_used = true;
+        }
+        const Pos2 a = viewport.world_to_screen(box.min.x, box.max.y);
+        const Pos2 b = viewport.world_to_screen(box.max.x, box.min.y);
+        const int x0 = std::max(0, static_cast<int>(std::floor(a.x)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(a.y)));
+        const int x1 = std::min(raster_w - 1, static_cast<int>(std::floor(b.x)));
+        const int y1 = std::min(raster_h - 1, static_cast<int>(std::floor(b.y)));
+        const uint32_t px = straight_alpha(c).packed();
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) tiny_raster_[static_cast<size_t>(y) * raster_w + x] = px;
+    };
+    // Neighbouring entries mostly share a layer: look its style up once.
+    std::optional<LayerId> last_layer;
+    const LayerStyle* style = nullptr;
     for (const DrawItem& item : draw_list) {
-        const LayerStyle* style = view_config.find(item.layer);
+        if (item.layer != last_layer) {
+            last_layer = item.layer;
+            style = view_config.find(item.layer);
+        }
         if (!style || !style->visible) continue;
-        const geo::AABB box = item.shape.aabb();
+        const geo::AABB& box = item.box;
         if (box.is_empty() || !box.overlaps(visible)) continue;
         const double w = (static_cast<double>(box.max.x) - box.min.x) * viewport.zoom;
         const double h = (static_cast<double>(box.max.y) - box.min.y) * viewport.zoom;
         if (w < 0.5 && h < 0.5) continue;
 
         const Color c = Color::from_packed(style->color);
+        if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
+            if (!item.shape.is_path() || item.shape.path()->width() > 0) rasterize(box, c);
+            continue;
+        }
         const bool solid = style->fill == tech::FillStyle::Solid;
         const Color fill = solid ? scale_color(c, 0.3f) : kTransparent;
 
@@ -132,6 +168,7 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
             }
         }
     }
+    if (raster_used) painter.image(clip, raster_w, raster_h, tiny_raster_);
 }
 
 void LayoutViewer::draw_polygon_dashed(Painter& painter, const geo::Polygon& polygon, Color color, bool enclosure,

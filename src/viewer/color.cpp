@@ -1,5 +1,6 @@
 #include "viewer/color.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qel::viewer {
@@ -23,6 +24,12 @@ uint8_t byte_from_unit(float v) {
     return static_cast<uint8_t>(std::lround(v * 255.0f));
 }
 }  // namespace
+
+Color straight_alpha(Color c) {
+    if (c.a == 0 || c.a == 255) return c.a == 0 ? kTransparent : c;
+    const auto un = [&](uint8_t v) { return static_cast<uint8_t>(std::min(255u, (v * 255u + c.a / 2u) / c.a)); };
+    return {un(c.r), un(c.g), un(c.b), c.a};
+}
 
 Color scale_color(Color c, float f) {
     return {srgb_from_linear(linear_from_srgb(c.r) * f), srgb_from_linear(linear_from_srgb(c.g) * f),

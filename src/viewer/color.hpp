@@ -34,6 +34,9 @@ inline constexpr Color kTransparent = Color{};
 float linear_from_srgb(uint8_t s);
 uint8_t srgb_from_linear(float l);
 
+// The same colour with straight (not premultiplied) alpha.
+Color straight_alpha(Color c);
+
 // Every channel, alpha included, multiplied by f in linear light.
 Color scale_color(Color c, float f);
 

@@ -137,6 +137,8 @@ private:
     // drc_bounded_aabb of instance masters, filled as frames need them (the
     // design never changes while the viewer holds it).
     mutable std::unordered_map<CellId, geo::AABB> master_boxes_;
+    // Where the shapes of a few pixels are painted (see paint_shapes).
+    mutable std::vector<uint32_t> tiny_raster_;
 };
 
 }  // namespace qel::viewer

@@ -49,6 +49,9 @@ public:
     virtual void rect(ScreenRect rect, Color fill, Stroke outline) = 0;
     virtual void circle_filled(Pos2 centre, float radius, Color fill) = 0;
     virtual void text(Pos2 pos, Anchor anchor, FontFamily family, float size, Color color, std::string_view text) = 0;
+    // A width x height image stretched over `rect`: one packed straight-alpha
+    // RGBA pixel per u32 (red in the lowest byte), rows top to bottom.
+    virtual void image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) = 0;
 };
 
 }  // namespace qel::viewer

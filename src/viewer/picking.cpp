@@ -58,7 +58,7 @@ std::optional<size_t> pick_shape(const DrawList& items, geo::Vertex p) {
     uint64_t best_area = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const geo::Shape& s = items[i].shape;
-        const geo::AABB box = s.aabb();
+        const geo::AABB& box = items[i].box;
         if (!box_contains(box, p)) continue;
         if (const auto* poly = s.polygon(); poly && !polygon_contains(poly->vertices(), p)) continue;
         const uint64_t area = box_area(box);

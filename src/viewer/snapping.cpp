@@ -48,7 +48,7 @@ std::optional<geo::Vertex> snap_to_shape_vertex(const DrawList& items, const Vie
     std::optional<geo::Vertex> best;
     float best_d = 0.0f;
     for (const DrawItem& item : items) {
-        if (!may_reach(item.shape.aabb(), reach)) continue;
+        if (!may_reach(item.box, reach)) continue;
         for_each_outline(item.shape, [&](std::span<const geo::Vertex> vs, bool) {
             for (const geo::Vertex& v : vs) {
                 const Pos2 s = view.world_to_screen(v);
@@ -86,7 +86,7 @@ std::optional<geo::Vertex> snap_to_shape_edge(const DrawList& items, const Viewp
         best_d = d;
     };
     for (const DrawItem& item : items) {
-        if (!may_reach(item.shape.aabb(), reach)) continue;
+        if (!may_reach(item.box, reach)) continue;
         for_each_outline(item.shape, [&](std::span<const geo::Vertex> vs, bool closed) {
             const size_t n = vs.size();
             for (size_t i = 0; i + 1 < n; ++i) consider(vs[i], vs[i + 1]);

@@ -1,6 +1,9 @@
 #include "viewer/shell/imgui_painter.hpp"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <GLFW/glfw3.h>
 
 namespace qel::viewer::shell {
 
@@ -76,6 +79,20 @@ void ImGuiPainter::text(Pos2 pos, Anchor anchor, FontFamily family, float size, 
     if (anchor == Anchor::LeftBottom || anchor == Anchor::RightBottom) p.y -= extent.y;
     if (anchor == Anchor::RightBottom || anchor == Anchor::RightTop) p.x -= extent.x;
     list_.AddText(font, size, p, to_imgui(color), begin, end);
+}
+
+}  // namespace qel::viewer::shell
+
+namespace qel::viewer::shell {
+
+void ImGuiPainter::image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) {
+    if (texture_ == 0 || width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    list_.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture_)), at(rect.min), at(rect.max));
 }
 
 }  // namespace qel::viewer::shell

@@ -20,7 +20,10 @@ ImU32 to_imgui(Color c);
 
 class ImGuiPainter final : public Painter {
 public:
-    ImGuiPainter(ImDrawList& list, ImVec2 origin, const Fonts& fonts) : list_(list), origin_(origin), fonts_(fonts) {}
+    // `texture`: an OpenGL texture name the painter may overwrite with each
+    // image it draws (one image per frame).
+    ImGuiPainter(ImDrawList& list, ImVec2 origin, const Fonts& fonts, unsigned texture)
+        : list_(list), origin_(origin), fonts_(fonts), texture_(texture) {}
 
     void line_segment(Pos2 a, Pos2 b, Stroke stroke) override;
     void polyline(std::span<const Pos2> points, bool closed, Stroke stroke) override;
@@ -29,6 +32,7 @@ public:
     void rect(ScreenRect rect, Color fill, Stroke outline) override;
     void circle_filled(Pos2 centre, float radius, Color fill) override;
     void text(Pos2 pos, Anchor anchor, FontFamily family, float size, Color color, std::string_view text) override;
+    void image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) override;
 
 private:
     ImVec2 at(Pos2 p) const { return {p.x + origin_.x, p.y + origin_.y}; }
@@ -37,6 +41,7 @@ private:
     ImDrawList& list_;
     ImVec2 origin_;
     const Fonts& fonts_;
+    unsigned texture_;
     ImVector<ImVec2> scratch_;
 };
 

@@ -128,12 +128,18 @@ void ViewerShell::left_panel(float h) {
 void ViewerShell::draw_cell_selector() {
     ImGui::BeginChild("cell_list_scroll", ImVec2(0.0f, 160.0f));
     std::optional<CellId> clicked;
-    for (CellId id : v_.filtered_cells()) {
-        const library::Cell* cell = v_.library().get_cell(id);
-        ImGui::PushID(static_cast<int>(id.value));
-        const std::string row = cell_row_text(cell->name, v_.is_top_cell(id));
-        if (ImGui::Selectable(row.c_str(), v_.selected_cell == id)) clicked = id;
-        ImGui::PopID();
+    const std::vector<CellId> cells = v_.filtered_cells();
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<size_t>(cells.size(), INT32_MAX)));
+    while (clipper.Step()) {
+        for (int row_index = clipper.DisplayStart; row_index < clipper.DisplayEnd; ++row_index) {
+            const CellId id = cells[static_cast<size_t>(row_index)];
+            const library::Cell* cell = v_.library().get_cell(id);
+            ImGui::PushID(static_cast<int>(id.value));
+            const std::string row = cell_row_text(cell->name, v_.is_top_cell(id));
+            if (ImGui::Selectable(row.c_str(), v_.selected_cell == id)) clicked = id;
+            ImGui::PopID();
+        }
     }
     ImGui::EndChild();
     if (clicked) v_.set_selected_cell(*clicked);
@@ -309,17 +315,23 @@ void ViewerShell::drc_results() {
     ImGui::Separator();
     ImGui::BeginChild("drc_results_scroll");
     std::optional<size_t> clicked;
-    for (size_t i = 0; i < result.violations.size(); ++i) {
-        const rules::Violation& v = result.violations[i];
-        ImGui::PushID(static_cast<int>(i));
-        if (v.is_error())
-            ImGui::TextColored(rgb(255, 60, 60), "X");
-        else
-            ImGui::TextColored(rgb(255, 180, 40), "!");
-        ImGui::SameLine();
-        const std::string row = violation_row_text(v, v_.technology());
-        if (ImGui::Selectable(row.c_str(), v_.selected_violation == i)) clicked = i;
-        ImGui::PopID();
+    // Only the rows in view are laid out: a result may hold many thousands.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<size_t>(result.violations.size(), INT32_MAX)));
+    while (clipper.Step()) {
+        for (int row_index = clipper.DisplayStart; row_index < clipper.DisplayEnd; ++row_index) {
+            const size_t i = static_cast<size_t>(row_index);
+            const rules::Violation& v = result.violations[i];
+            ImGui::PushID(row_index);
+            if (v.is_error())
+                ImGui::TextColored(rgb(255, 60, 60), "X");
+            else
+                ImGui::TextColored(rgb(255, 180, 40), "!");
+            ImGui::SameLine();
+            const std::string row = violation_row_text(v, v_.technology());
+            if (ImGui::Selectable(row.c_str(), v_.selected_violation == i)) clicked = i;
+            ImGui::PopID();
+        }
     }
     ImGui::EndChild();
     if (clicked) v_.select_violation(*clicked);
@@ -370,7 +382,7 @@ void ViewerShell::canvas(ImVec2 pos, ImVec2 size) {
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), true);
-    ImGuiPainter painter(*list, pos, fonts_);
+    ImGuiPainter painter(*list, pos, fonts_, texture_);
     v_.paint_canvas(painter, ScreenRect{{0.0f, 0.0f}, {size.x, size.y}}, in.pointer);
     list->PopClipRect();
     ImGui::End();

@@ -87,7 +87,9 @@ struct Session {
     bool imgui = false;
     bool glfw_backend = false;
     bool gl_backend = false;
+    GLuint texture = 0;
     ~Session() {
+        if (texture) glDeleteTextures(1, &texture);
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (glfw_backend) ImGui_ImplGlfw_Shutdown();
         if (imgui) ImGui::DestroyContext();
@@ -98,7 +100,8 @@ struct Session {
 
 }  // namespace
 
-std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner run_drc, TraceSink trace) {
+std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner run_drc, TraceSink trace,
+                                               FrameHook hook) {
     trace("[viewer] launch_viewer: building window options (1200x800)\n");
     Session s;
     g_glfw_error.clear();
@@ -137,12 +140,18 @@ std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner 
 
     trace("[viewer] launch_viewer: creating LayoutViewer\n");
     LayoutViewer viewer(std::move(design), std::move(run_drc), trace);
-    ViewerShell shell(viewer, fonts);
+    glGenTextures(1, &s.texture);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ViewerShell shell(viewer, fonts, s.texture);
     trace("[viewer] launch_viewer: LayoutViewer ready\n");
 
     using Clock = std::chrono::steady_clock;
     while (!glfwWindowShouldClose(s.window)) {
-        if (counter.frames_left > 0) {
+        if (hook || counter.frames_left > 0) {
             glfwPollEvents();
             --counter.frames_left;
         } else {
@@ -162,6 +171,13 @@ std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner 
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(s.window);
+        if (hook) {
+            glFinish();  // count the rendering, not just its submission
+            const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+            const FrameStats stats{viewer.frame_time_ms, ms(Clock::now() - frame_start)};
+            if (!hook(viewer, stats)) break;
+            continue;
+        }
         std::this_thread::sleep_until(frame_start + kMinFrameTime);
     }
     trace("[viewer] launch_viewer: window loop returned\n");

@@ -129,6 +129,32 @@ TEST(CanvasShapes, FillStylesDecideHowEachShapeIsPainted) {
     EXPECT_TRUE(paint(v).of(OpKind::Rect).empty());
 }
 
+TEST(CanvasShapes, ShapesOfAFewPixelsGoIntoOneImage) {
+    const LayerId solid{1, 0};
+    LayoutViewer v = viewer_with(Technology{}, {});
+    v.view_config.insert_if_missing(solid, LayerStyle{"s", kBlue.packed(), true, FillStyle::Solid});
+    v.viewport.zoom = 0.01;  // 200 x 100 DBU -> 2 x 1 px
+    v.draw_list = {{solid, Rectangle({0, 0}, {200, 100})}, {solid, Rectangle({500, 0}, {600, 40})}};
+    RecordingPainter p = paint(v);
+    EXPECT_TRUE(p.of(OpKind::Rect).empty());
+    const auto images = p.of(OpKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, 800.0f);
+    EXPECT_EQ(images[0].text, "600");
+    const auto at = [&](int x, int y) { return Color::from_packed(images[0].indices[static_cast<size_t>(y) * 800 + x]); };
+    // The first rectangle covers screen x 100..102, y 499..500.
+    EXPECT_EQ(at(100, 499), kBlue);
+    EXPECT_EQ(at(102, 500), kBlue);
+    EXPECT_EQ(at(105, 500), kBlue);  // the second one, at x 105..106
+    EXPECT_EQ(at(104, 500), kTransparent);
+    EXPECT_EQ(at(100, 497), kTransparent);
+    // Larger shapes are painted as primitives and no image is made.
+    v.viewport.zoom = 1.0;
+    RecordingPainter big = paint(v);
+    EXPECT_TRUE(big.of(OpKind::Image).empty());
+    EXPECT_EQ(big.of(OpKind::Rect).size(), 2u);
+}
+
 TEST(CanvasHalos, DrawnOnlyForLayersWithTheirFlagOn) {
     LayoutViewer v = viewer_with(Technology{}, {});
     const LayerId m1{31, 0};

@@ -7,7 +7,7 @@
 
 namespace qel::viewer::testing {
 
-enum class OpKind { Line, Polyline, ConvexPolygon, Mesh, Rect, Circle, Text };
+enum class OpKind { Line, Polyline, ConvexPolygon, Mesh, Rect, Circle, Text, Image };
 
 struct Op {
     OpKind kind;
@@ -47,6 +47,14 @@ public:
         op.anchor = anchor;
         op.family = family;
         op.text = std::string(t);
+        ops.push_back(std::move(op));
+    }
+
+    void image(ScreenRect r, int width, int height, std::span<const uint32_t> pixels) override {
+        Op op{OpKind::Image, {r.min, r.max}};
+        op.indices.assign(pixels.begin(), pixels.end());  // the pixels
+        op.width = static_cast<float>(width);
+        op.text = std::to_string(height);
         ops.push_back(std::move(op));
     }
 
