@@ -1,7 +1,9 @@
 #include "viewer/shell/imgui_painter.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 
@@ -23,17 +25,45 @@ void ImGuiPainter::line_segment(Pos2 a, Pos2 b, Stroke stroke) {
     list_.AddLine(at(a), at(b), to_imgui(stroke.color), stroke.width);
 }
 
+// One ImGui primitive must stay well inside the 16-bit vertex range of a
+// draw command (an anti-aliased polyline takes up to 4 vertices a point), so
+// long outlines go out in pieces.
+constexpr size_t kMaxPointsPerPrimitive = 8000;
+
 void ImGuiPainter::polyline(std::span<const Pos2> points, bool closed, Stroke stroke) {
     if (points.size() < 2 || stroke.width <= 0.0f) return;
-    const auto& pts = screen(points);
-    list_.AddPolyline(pts.Data, pts.Size, to_imgui(stroke.color), closed ? ImDrawFlags_Closed : ImDrawFlags_None,
-                      stroke.width);
+    const ImU32 col = to_imgui(stroke.color);
+    if (points.size() <= kMaxPointsPerPrimitive) {
+        const auto& pts = screen(points);
+        list_.AddPolyline(pts.Data, pts.Size, col, closed ? ImDrawFlags_Closed : ImDrawFlags_None, stroke.width);
+        return;
+    }
+    for (size_t first = 0; first + 1 < points.size(); first += kMaxPointsPerPrimitive - 1) {
+        const size_t count = std::min(kMaxPointsPerPrimitive, points.size() - first);
+        const auto& pts = screen(points.subspan(first, count));
+        list_.AddPolyline(pts.Data, pts.Size, col, ImDrawFlags_None, stroke.width);
+    }
+    if (closed) list_.AddLine(at(points.back()), at(points.front()), col, stroke.width);
 }
 
 void ImGuiPainter::convex_polygon(std::span<const Pos2> points, Color fill) {
     if (points.size() < 3) return;
-    const auto& pts = screen(points);
-    list_.AddConvexPolyFilled(pts.Data, pts.Size, to_imgui(fill));
+    const ImU32 col = to_imgui(fill);
+    if (points.size() <= kMaxPointsPerPrimitive) {
+        const auto& pts = screen(points);
+        list_.AddConvexPolyFilled(pts.Data, pts.Size, col);
+        return;
+    }
+    // A fan of convex pieces that all share the first point.
+    std::vector<Pos2> piece;
+    for (size_t first = 1; first + 1 < points.size(); first += kMaxPointsPerPrimitive - 2) {
+        const size_t count = std::min(kMaxPointsPerPrimitive - 1, points.size() - first);
+        piece.assign(1, points.front());
+        piece.insert(piece.end(), points.begin() + static_cast<std::ptrdiff_t>(first),
+                     points.begin() + static_cast<std::ptrdiff_t>(first + count));
+        const auto& pts = screen(piece);
+        list_.AddConvexPolyFilled(pts.Data, pts.Size, col);
+    }
 }
 
 void ImGuiPainter::triangle_mesh(std::span<const Pos2> vertices, std::span<const uint32_t> indices, Color fill) {

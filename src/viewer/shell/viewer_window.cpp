@@ -26,14 +26,12 @@ constexpr auto kMinFrameTime = std::chrono::microseconds(16667);
 constexpr int kFramesAfterInput = 3;
 constexpr double kIdleWait = 0.5;  // seconds; repaints now and then anyway
 
-std::string g_glfw_error;  // the text of the last GLFW error, read right after the failing call
-
-void on_glfw_error(int code, const char* description) {
-    g_glfw_error = std::string("GLFW error ") + std::to_string(code) + ": " + (description ? description : "");
-}
-
-std::string glfw_failure(const char* what) {
-    return g_glfw_error.empty() ? std::string(what) : g_glfw_error;
+// GLFW's description of the error the last call raised, or `fallback`.
+std::string glfw_failure(const char* fallback) {
+    const char* description = nullptr;
+    const int code = glfwGetError(&description);
+    if (code == GLFW_NO_ERROR) return fallback;
+    return "GLFW error " + std::to_string(code) + ": " + (description ? description : fallback);
 }
 
 // Counts input so that the loop knows when to keep painting.
@@ -104,8 +102,7 @@ std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner 
                                                FrameHook hook) {
     trace("[viewer] launch_viewer: building window options (1200x800)\n");
     Session s;
-    g_glfw_error.clear();
-    glfwSetErrorCallback(on_glfw_error);
+    glfwGetError(nullptr);  // forget errors of earlier windows
     if (!glfwInit()) return std::unexpected(glfw_failure("GLFW could not be initialised"));
     s.glfw = true;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
