@@ -9,12 +9,16 @@
 // shape painted), and zoomed in (a few dozen shapes). Each phase paints 30
 // frames after 5 warm-up frames; the update time (panels and canvas
 // drawing commands) and the whole frame (up to the finished buffer swap) are
-// reported as median and maximum.
+// reported as median and maximum wall time, and the frame's CPU time summed
+// over the process's threads (the renderer's included) as median: on a
+// machine shared with other work the wall times grow with the load, the CPU
+// time much less.
 //
 // Usage: viewer_frames [--quick]   (--quick: 1e5 shapes instead of 1e6)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -65,8 +69,14 @@ design::Design big_design(size_t n, int32_t& side) {
 struct Phase {
     const char* name;
     double zoom;  // 0: fit the whole cell
-    std::vector<double> update_ms, frame_ms;
+    std::vector<double> update_ms, frame_ms, cpu_ms;
 };
+
+double process_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -94,6 +104,7 @@ int main(int argc, char** argv) {
     int frame = 0;
     double startup_s = 0.0;
     size_t violations = 0;
+    double last_cpu = 0.0;
     t0 = std::chrono::steady_clock::now();
     auto hook = [&](viewer::LayoutViewer& v, const viewer::shell::FrameStats& s) {
         if (startup_s == 0.0) {
@@ -101,10 +112,13 @@ int main(int argc, char** argv) {
             violations = v.drc_result ? v.drc_result->violations.size() : 0;
         }
         Phase& p = phases[phase];
+        const double cpu = process_cpu_ms();
         if (frame >= kWarmUp) {
             p.update_ms.push_back(s.update_ms);
             p.frame_ms.push_back(s.frame_ms);
+            p.cpu_ms.push_back(cpu - last_cpu);
         }
+        last_cpu = cpu;
         if (++frame == kWarmUp + kMeasured) {
             frame = 0;
             if (++phase == phases.size()) return false;
@@ -126,11 +140,13 @@ int main(int argc, char** argv) {
     std::printf("viewer frames: %zu shapes (rectangles, L polygons, paths; 3 layers), cell %d x %d DBU\n", n, side, side);
     std::printf("  build the cell %.2f s; open the window and select the cell (draw list, DRC: %zu violations) %.2f s\n",
                 build_s, violations, startup_s);
-    std::printf("  %-16s %14s %14s %14s %14s\n", "view", "update med ms", "update max ms", "frame med ms", "frame max ms");
+    std::printf("  %-16s %14s %14s %14s %14s %14s\n", "view", "update med ms", "update max ms", "frame med ms",
+                "frame max ms", "frame CPU ms");
     for (const Phase& p : phases) {
         const double umax = p.update_ms.empty() ? 0.0 : *std::max_element(p.update_ms.begin(), p.update_ms.end());
         const double fmax = p.frame_ms.empty() ? 0.0 : *std::max_element(p.frame_ms.begin(), p.frame_ms.end());
-        std::printf("  %-16s %14.2f %14.2f %14.2f %14.2f\n", p.name, median(p.update_ms), umax, median(p.frame_ms), fmax);
+        std::printf("  %-16s %14.2f %14.2f %14.2f %14.2f %14.2f\n", p.name, median(p.update_ms), umax,
+                    median(p.frame_ms), fmax, median(p.cpu_ms));
     }
     return 0;
 }

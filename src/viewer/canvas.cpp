@@ -114,28 +114,28 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
     // Neighbouring entries mostly share a layer: look its style up once.
     std::optional<LayerId> last_layer;
     const LayerStyle* style = nullptr;
-    for (const DrawItem& item : draw_list) {
+    const auto paint_item = [&](const DrawItem& item) {
         if (item.layer != last_layer) {
             last_layer = item.layer;
             style = view_config.find(item.layer);
         }
-        if (!style || !style->visible) continue;
+        if (!style || !style->visible) return;
         const geo::AABB& box = item.box;
-        if (box.is_empty() || !box.overlaps(visible)) continue;
+        if (box.is_empty() || !box.overlaps(visible)) return;
         const double w = (static_cast<double>(box.max.x) - box.min.x) * viewport.zoom;
         const double h = (static_cast<double>(box.max.y) - box.min.y) * viewport.zoom;
-        if (w < 0.5 && h < 0.5) continue;
+        if (w < 0.5 && h < 0.5) return;
 
         const Color c = Color::from_packed(style->color);
         if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
             if (!item.shape.is_path() || item.shape.path()->width() > 0) rasterize(box, c);
-            continue;
+            return;
         }
         const bool solid = style->fill == tech::FillStyle::Solid;
         const Color fill = solid ? scale_color(c, 0.3f) : kTransparent;
 
         if (const auto* path = item.shape.path()) {
-            if (path->width() <= 0) continue;
+            if (path->width() <= 0) return;
             pts.clear();
             for (const geo::Vertex& v : path->vertices()) pts.push_back(viewport.world_to_screen(v));
             painter.polyline(pts, false, {static_cast<float>(path->width() * viewport.zoom), c});
@@ -167,6 +167,14 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
                     painter.line_segment(s.first, s.second, hatch);
             }
         }
+    };
+    // Zoomed in, the index hands over the entries near the view (in
+    // draw-list order); zoomed out, every entry is looked at.
+    if (!draw_index_.built_from(draw_list)) draw_index_.build(draw_list);
+    if (const auto near = draw_index_.query(visible)) {
+        for (const uint32_t i : *near) paint_item(draw_list[i]);
+    } else {
+        for (const DrawItem& item : draw_list) paint_item(item);
     }
     if (raster_used) painter.image(clip, raster_w, raster_h, tiny_raster_);
 }

@@ -25,6 +25,7 @@
 #include "library/cell.hpp"
 #include "ids/cell_id.hpp"
 #include "design/design.hpp"
+#include "viewer/draw_index.hpp"
 #include "viewer/draw_list.hpp"
 #include "viewer/halo.hpp"
 #include "viewer/painter.hpp"
@@ -139,6 +140,8 @@ private:
     mutable std::unordered_map<CellId, geo::AABB> master_boxes_;
     // Where the shapes of a few pixels are painted (see paint_shapes).
     mutable std::vector<uint32_t> tiny_raster_;
+    // The draw list's bucket grid, rebuilt when the list changes.
+    mutable DrawIndex draw_index_;
 };
 
 }  // namespace qel::viewer

@@ -94,3 +94,44 @@ TEST(Picking, PolygonContainmentToleranceAndWinding) {
 }
 
 }  // namespace
+
+#include <random>
+
+#include "viewer/draw_index.hpp"
+
+namespace {
+
+// The bucket grid against a plain scan: every entry whose box meets the
+// query is among the candidates, in ascending order.
+TEST(DrawIndex, CandidatesCoverEveryOverlapInOrder) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> pos(-50000, 50000), len(0, 600), big(0, 40000);
+    DrawList items;
+    for (int i = 0; i < 4000; ++i) {
+        const int32_t x = pos(rng), y = pos(rng);
+        const int32_t w = i % 50 == 0 ? big(rng) : len(rng), h = i % 70 == 0 ? big(rng) : len(rng);
+        items.push_back({{1, 0}, Rectangle({x, y}, {x + w, y + h})});
+    }
+    items.push_back({{1, 0}, Rectangle({10, 10}, {0, 0})});  // an inverted (empty) box
+    DrawIndex index;
+    index.build(items);
+    EXPECT_TRUE(index.built_from(items));
+    size_t answered = 0;
+    for (int q = 0; q < 300; ++q) {
+        const int32_t x = pos(rng), y = pos(rng), w = q % 3 == 0 ? 100 : 5000;
+        const qel::geo::AABB r{{x, y}, {x + w, y + w}};
+        const auto candidates = index.query(r);
+        if (!candidates) continue;
+        ++answered;
+        EXPECT_TRUE(std::is_sorted(candidates->begin(), candidates->end()));
+        for (uint32_t i = 0; i < items.size(); ++i)
+            if (!items[i].box.is_empty() && items[i].box.overlaps(r))
+                EXPECT_TRUE(std::binary_search(candidates->begin(), candidates->end(), i)) << q << " " << i;
+    }
+    EXPECT_GT(answered, 250u);
+    // A view over everything is left to a plain scan.
+    EXPECT_FALSE(index.query({{-60000, -60000}, {60000, 60000}}));
+    EXPECT_FALSE(index.built_from(DrawList(items)));
+}
+
+}  // namespace

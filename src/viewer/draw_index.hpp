@@ -1,0 +1,43 @@
+#pragma once
+// A bucket grid over the draw list's boxes, so that a frame zoomed into a
+// big layout visits the entries near the view instead of all of them.
+//
+// Each entry is filed under the grid cell of its box's lower-left corner;
+// entries larger than kMaxSpan cells in either direction are kept on a
+// separate list that every query returns. A query for a world rectangle
+// therefore looks at the cells from (min - kMaxSpan cells) to max, and
+// gives back candidate indices in ascending draw-list order (a superset of
+// the entries whose box meets the rectangle; callers still test each box).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "viewer/draw_list.hpp"
+
+namespace qel::viewer {
+
+class DrawIndex {
+public:
+    static constexpr int64_t kMaxSpan = 4;
+
+    void build(const DrawList& items);
+    // Whether the index was built from exactly this list (same buffer, same size).
+    bool built_from(const DrawList& items) const { return source_ == items.data() && count_ == items.size(); }
+    // Candidates for `r` in ascending order, or nothing when the rectangle
+    // covers so much of the grid that a plain scan is cheaper.
+    std::optional<std::vector<uint32_t>> query(const geo::AABB& r) const;
+
+private:
+    const DrawItem* source_ = nullptr;
+    size_t count_ = 0;
+    geo::AABB bounds_;
+    int64_t cell_w_ = 1, cell_h_ = 1;
+    int64_t nx_ = 0, ny_ = 0;
+    std::vector<uint32_t> cell_start_;  // nx * ny + 1 offsets into entries_
+    std::vector<uint32_t> entries_;
+    std::vector<uint32_t> big_;
+};
+
+}  // namespace qel::viewer
