@@ -111,13 +111,22 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) tiny_raster_[static_cast<size_t>(y) * raster_w + x] = px;
     };
-    // Neighbouring entries mostly share a layer: look its style up once.
+    // Neighbouring entries mostly share a layer: look its style up and work
+    // out its colours once.
     std::optional<LayerId> last_layer;
     const LayerStyle* style = nullptr;
+    Color c, fill, hatch_color;
+    bool solid = false;
     const auto paint_item = [&](const DrawItem& item) {
         if (item.layer != last_layer) {
             last_layer = item.layer;
             style = view_config.find(item.layer);
+            if (style) {
+                c = Color::from_packed(style->color);
+                solid = style->fill == tech::FillStyle::Solid;
+                fill = solid ? scale_color(c, 0.3f) : kTransparent;
+                hatch_color = scale_color(c, 0.5f);
+            }
         }
         if (!style || !style->visible) return;
         const geo::AABB& box = item.box;
@@ -126,14 +135,10 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         const double h = (static_cast<double>(box.max.y) - box.min.y) * viewport.zoom;
         if (w < 0.5 && h < 0.5) return;
 
-        const Color c = Color::from_packed(style->color);
         if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
             if (!item.shape.is_path() || item.shape.path()->width() > 0) rasterize(box, c);
             return;
         }
-        const bool solid = style->fill == tech::FillStyle::Solid;
-        const Color fill = solid ? scale_color(c, 0.3f) : kTransparent;
-
         if (const auto* path = item.shape.path()) {
             if (path->width() <= 0) return;
             pts.clear();
@@ -162,7 +167,7 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
             const ScreenRect sr = screen_rect(viewport, r->aabb());
             painter.rect(sr, fill, {1.0f, c});
             if (!solid && style->fill != tech::FillStyle::NoFill) {
-                const Stroke hatch{1.0f, scale_color(c, 0.5f)};
+                const Stroke hatch{1.0f, hatch_color};
                 for (const Segment& s : hatch_lines(sr, style->fill, viewport, clip))
                     painter.line_segment(s.first, s.second, hatch);
             }
@@ -249,6 +254,8 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
     const auto& violations = drc_result->violations;
+    const Color dim_error = scale_color(kErrorColor, 0.7f);
+    const Color dim_warning = scale_color(kWarningColor, 0.7f);
     for (size_t i = 0; i < violations.size(); ++i) {
         const rules::Violation& v = violations[i];
         const auto& g = v.location.geometry;
@@ -259,8 +266,8 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
         if (edge && !edge_box_overlaps(*edge, visible)) continue;
         if (region && !region->polygon.aabb().overlaps(visible)) continue;
 
-        Color c = v.is_error() ? kErrorColor : kWarningColor;
-        if (selected_violation != i) c = scale_color(c, 0.7f);
+        const bool dim = selected_violation != i;
+        const Color c = v.is_error() ? (dim ? dim_error : kErrorColor) : (dim ? dim_warning : kWarningColor);
         if (point) {
             const Pos2 s = viewport.world_to_screen(point->x, point->y);
             painter.line_segment({s.x - 8, s.y - 8}, {s.x + 8, s.y + 8}, {2.0f, c});

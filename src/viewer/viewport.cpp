@@ -16,11 +16,6 @@ constexpr Stroke kGridStroke{1.0f, Color::rgb(40, 40, 40)};
 
 }  // namespace
 
-Pos2 Viewport::world_to_screen(double x, double y) const {
-    return {static_cast<float>(std::fma(zoom, x, static_cast<double>(offset.x))),
-            static_cast<float>(std::fma(-zoom, y, static_cast<double>(offset.y)))};
-}
-
 geo::Vertex Viewport::screen_to_world(Pos2 p) const {
     const double x = (static_cast<double>(p.x) - static_cast<double>(offset.x)) / zoom;
     const double y = (static_cast<double>(offset.y) - static_cast<double>(p.y)) / zoom;

@@ -1,6 +1,7 @@
 #pragma once
 // The view transform between world coordinates (DBU, y up) and screen
 // pixels (y down), and the background grid.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +27,10 @@ struct Viewport {
 
     // sx = offset.x + zoom * x, sy = offset.y - zoom * y, in double precision
     // with fused multiply-add, rounded to f32.
-    Pos2 world_to_screen(double x, double y) const;
+    Pos2 world_to_screen(double x, double y) const {
+        return {static_cast<float>(std::fma(zoom, x, static_cast<double>(offset.x))),
+                static_cast<float>(std::fma(-zoom, y, static_cast<double>(offset.y)))};
+    }
     Pos2 world_to_screen(geo::Vertex v) const { return world_to_screen(v.x, v.y); }
     // The inverse, converted to i32 with saturation (NaN -> 0, truncating).
     geo::Vertex screen_to_world(Pos2 p) const;
