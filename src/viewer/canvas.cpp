@@ -67,7 +67,7 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
         if (const double ms = elapsed_ms(t0); ms > kSlowPhaseMs)
             trace(fmt::format("[frame] draw_drc_overlays: {:.1f}ms\n", ms));
     }
-    if (selected_shape && *selected_shape < draw_list.size()) paint_selected_shape(painter);
+    if (selected_shape && *selected_shape < draw_list_.size()) paint_selected_shape(painter);
     if (show_drc_violations && drc_result) {
         const auto t0 = Clock::now();
         paint_violations(painter, visible);
@@ -84,6 +84,31 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
 }
 
 void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) const {
+    if (draw_index_stale_) {
+        draw_index_.build(draw_list_);
+        draw_index_stale_ = false;
+    }
+    const std::vector<geo::AABB>& boxes = draw_index_.boxes();
+    const std::vector<uint32_t>& slots = draw_index_.layer_slots();
+
+    // Each layer's style and colours, worked out once a frame.
+    struct LayerPaint {
+        const LayerStyle* style = nullptr;
+        Color color, fill, hatch;
+        bool solid = false;
+    };
+    std::vector<LayerPaint> layers(draw_index_.layers().size());
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const LayerStyle* style = view_config.find(draw_index_.layers()[k]);
+        if (!style || !style->visible) continue;
+        LayerPaint& lp = layers[k];
+        lp.style = style;
+        lp.color = Color::from_packed(style->color);
+        lp.solid = style->fill == tech::FillStyle::Solid;
+        lp.fill = lp.solid ? scale_color(lp.color, 0.3f) : kTransparent;
+        lp.hatch = scale_color(lp.color, 0.5f);
+    }
+
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
     const ScreenRect clip{{0.0f, 0.0f}, viewport.canvas_size};
@@ -111,45 +136,37 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) tiny_raster_[static_cast<size_t>(y) * raster_w + x] = px;
     };
-    // Neighbouring entries mostly share a layer: look its style up and work
-    // out its colours once.
-    std::optional<LayerId> last_layer;
-    const LayerStyle* style = nullptr;
-    Color c, fill, hatch_color;
-    bool solid = false;
-    const auto paint_item = [&](const DrawItem& item) {
-        if (item.layer != last_layer) {
-            last_layer = item.layer;
-            style = view_config.find(item.layer);
-            if (style) {
-                c = Color::from_packed(style->color);
-                solid = style->fill == tech::FillStyle::Solid;
-                fill = solid ? scale_color(c, 0.3f) : kTransparent;
-                hatch_color = scale_color(c, 0.5f);
-            }
-        }
-        if (!style || !style->visible) return;
-        const geo::AABB& box = item.box;
-        if (box.is_empty() || !box.overlaps(visible)) return;
-        const double w = (static_cast<double>(box.max.x) - box.min.x) * viewport.zoom;
-        const double h = (static_cast<double>(box.max.y) - box.min.y) * viewport.zoom;
-        if (w < 0.5 && h < 0.5) return;
+    // Below half a pixel in both directions a shape is skipped.
+    const double min_size = 0.5 / viewport.zoom;
 
+    const auto paint_item = [&](size_t i) {
+        const LayerPaint& lp = layers[slots[i]];
+        if (!lp.style) return;  // no style, or hidden
+        const geo::AABB& box = boxes[i];
+        if (box.is_empty() || !box.overlaps(visible)) return;
+        const double bw = static_cast<double>(box.max.x) - box.min.x;
+        const double bh = static_cast<double>(box.max.y) - box.min.y;
+        if (bw < min_size && bh < min_size) return;
+        const double w = bw * viewport.zoom;
+        const double h = bh * viewport.zoom;
+        const geo::Shape& shape = draw_list_[i].shape;
+        const Color c = lp.color;
         if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
-            if (!item.shape.is_path() || item.shape.path()->width() > 0) rasterize(box, c);
+            if (!shape.is_path() || shape.path()->width() > 0) rasterize(box, c);
             return;
         }
-        if (const auto* path = item.shape.path()) {
+        if (const auto* path = shape.path()) {
             if (path->width() <= 0) return;
             pts.clear();
             for (const geo::Vertex& v : path->vertices()) pts.push_back(viewport.world_to_screen(v));
             painter.polyline(pts, false, {static_cast<float>(path->width() * viewport.zoom), c});
-        } else if (const auto* poly = item.shape.polygon()) {
-            pts.clear();
-            for (const geo::Vertex& v : poly->vertices()) pts.push_back(viewport.world_to_screen(v));
-            if (solid && !fill.is_transparent() && poly->kind() == geo::PolygonKind::Convex) {
-                painter.convex_polygon(pts, fill);
-            } else if (solid && !fill.is_transparent() && poly->kind() == geo::PolygonKind::Concave) {
+        } else if (const auto* poly = shape.polygon()) {
+            const bool filled = lp.solid && !lp.fill.is_transparent();
+            if (filled && poly->kind() == geo::PolygonKind::Convex) {
+                pts.clear();
+                for (const geo::Vertex& v : poly->vertices()) pts.push_back(viewport.world_to_screen(v));
+                painter.convex_polygon(pts, lp.fill);
+            } else if (filled && poly->kind() == geo::PolygonKind::Concave) {
                 pts.clear();
                 indices.clear();
                 for (const geo::Polygon& piece : poly->pieces()) {
@@ -157,29 +174,29 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
                     if (vs.size() < 3) continue;
                     const auto first = static_cast<uint32_t>(pts.size());
                     for (const geo::Vertex& v : vs) pts.push_back(viewport.world_to_screen(v));
-                    for (uint32_t i = 2; i < vs.size(); ++i) indices.insert(indices.end(), {first, first + i - 1, first + i});
+                    for (uint32_t k = 2; k < vs.size(); ++k) indices.insert(indices.end(), {first, first + k - 1, first + k});
                 }
-                painter.triangle_mesh(pts, indices, fill);
+                painter.triangle_mesh(pts, indices, lp.fill);
             } else {
+                pts.clear();
+                for (const geo::Vertex& v : poly->vertices()) pts.push_back(viewport.world_to_screen(v));
                 painter.polyline(pts, true, {1.0f, c});
             }
-        } else if (const auto* r = item.shape.rectangle()) {
+        } else if (const auto* r = shape.rectangle()) {
             const ScreenRect sr = screen_rect(viewport, r->aabb());
-            painter.rect(sr, fill, {1.0f, c});
-            if (!solid && style->fill != tech::FillStyle::NoFill) {
-                const Stroke hatch{1.0f, hatch_color};
-                for (const Segment& s : hatch_lines(sr, style->fill, viewport, clip))
-                    painter.line_segment(s.first, s.second, hatch);
+            painter.rect(sr, lp.fill, {1.0f, c});
+            if (!lp.solid && lp.style->fill != tech::FillStyle::NoFill) {
+                for (const Segment& s : hatch_lines(sr, lp.style->fill, viewport, clip))
+                    painter.line_segment(s.first, s.second, {1.0f, lp.hatch});
             }
         }
     };
     // Zoomed in, the index hands over the entries near the view (in
     // draw-list order); zoomed out, every entry is looked at.
-    if (!draw_index_.built_from(draw_list)) draw_index_.build(draw_list);
     if (const auto near = draw_index_.query(visible)) {
-        for (const uint32_t i : *near) paint_item(draw_list[i]);
+        for (const uint32_t i : *near) paint_item(i);
     } else {
-        for (const DrawItem& item : draw_list) paint_item(item);
+        for (size_t i = 0; i < draw_list_.size(); ++i) paint_item(i);
     }
     if (raster_used) painter.image(clip, raster_w, raster_h, tiny_raster_);
 }
@@ -240,7 +257,7 @@ void LayoutViewer::paint_halos(Painter& painter, const geo::AABB& visible) const
 }
 
 void LayoutViewer::paint_selected_shape(Painter& painter) const {
-    const DrawItem& item = draw_list[*selected_shape];
+    const DrawItem& item = draw_list_[*selected_shape];
     if (const auto* poly = item.shape.polygon()) {
         std::vector<Pos2> pts;
         for (const geo::Vertex& v : poly->vertices()) pts.push_back(viewport.world_to_screen(v));

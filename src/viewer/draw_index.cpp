@@ -2,19 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace qel::viewer {
 
 void DrawIndex::build(const DrawList& items) {
-    source_ = items.data();
-    count_ = items.size();
     bounds_ = geo::AABB::empty();
     cell_start_.clear();
     entries_.clear();
     big_.clear();
+    boxes_.clear();
+    slots_.clear();
+    layers_.clear();
     nx_ = ny_ = 0;
-    for (const DrawItem& item : items)
+    boxes_.reserve(items.size());
+    slots_.reserve(items.size());
+    std::unordered_map<ids::LayerId, uint32_t> slot_of;
+    for (const DrawItem& item : items) {
         if (!item.box.is_empty()) bounds_ = geo::AABB::unite(bounds_, item.box);
+        boxes_.push_back(item.box);
+        auto [it, added] = slot_of.try_emplace(item.layer, static_cast<uint32_t>(layers_.size()));
+        if (added) layers_.push_back(item.layer);
+        slots_.push_back(it->second);
+    }
     if (bounds_.is_empty() || items.size() > UINT32_MAX) return;
     // About four entries a cell.
     const double w = static_cast<double>(bounds_.max.x) - bounds_.min.x + 1.0;

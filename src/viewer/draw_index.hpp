@@ -23,21 +23,26 @@ public:
     static constexpr int64_t kMaxSpan = 4;
 
     void build(const DrawList& items);
-    // Whether the index was built from exactly this list (same buffer, same size).
-    bool built_from(const DrawList& items) const { return source_ == items.data() && count_ == items.size(); }
     // Candidates for `r` in ascending order, or nothing when the rectangle
     // covers so much of the grid that a plain scan is cheaper.
     std::optional<std::vector<uint32_t>> query(const geo::AABB& r) const;
 
+    // Compact per-entry data for plain scans: the boxes, and each entry's
+    // layer as a small slot number into layers().
+    const std::vector<geo::AABB>& boxes() const { return boxes_; }
+    const std::vector<uint32_t>& layer_slots() const { return slots_; }
+    const std::vector<ids::LayerId>& layers() const { return layers_; }
+
 private:
-    const DrawItem* source_ = nullptr;
-    size_t count_ = 0;
     geo::AABB bounds_;
     int64_t cell_w_ = 1, cell_h_ = 1;
     int64_t nx_ = 0, ny_ = 0;
     std::vector<uint32_t> cell_start_;  // nx * ny + 1 offsets into entries_
     std::vector<uint32_t> entries_;
     std::vector<uint32_t> big_;
+    std::vector<geo::AABB> boxes_;
+    std::vector<uint32_t> slots_;
+    std::vector<ids::LayerId> layers_;
 };
 
 }  // namespace qel::viewer

@@ -112,12 +112,19 @@ void LayoutViewer::set_selected_cell(CellId id) {
     trace(fmt::format("[viewer] set_selected_cell: overlay cache done ({} entries)\n", overlay_entries.size()));
 }
 
+void LayoutViewer::set_draw_list(DrawList items) {
+    draw_list_ = std::move(items);
+    draw_index_stale_ = true;
+}
+
 void LayoutViewer::rebuild_draw_list() {
-    draw_list.clear();
+    draw_index_stale_ = true;
+    draw_list_.clear();
     if (selected_cell) recursive_build_cache(*selected_cell, geo::Translate{});
 }
 
 void LayoutViewer::recursive_build_cache(CellId id, const geo::Translate& t) {
+    draw_index_stale_ = true;
     const Library& lib = library();
     struct Frame {
         const Cell* cell;
@@ -126,7 +133,7 @@ void LayoutViewer::recursive_build_cache(CellId id, const geo::Translate& t) {
     };
     const auto append_shapes = [&](const Cell& cell, const geo::Translate& tr) {
         for (const auto& [layer_id, layer] : cell.layers())
-            for (const geo::Shape& s : layer.shapes()) draw_list.push_back({layer_id, s.transform(tr)});
+            for (const geo::Shape& s : layer.shapes()) draw_list_.push_back({layer_id, s.transform(tr)});
     };
     const Cell* root = lib.get_cell(id);
     if (!root) return;
@@ -199,11 +206,11 @@ geo::Vertex LayoutViewer::snapped_ruler_point(Pos2 p, bool shift, bool is_end) c
 }
 
 std::optional<geo::Vertex> LayoutViewer::snap_to_shape_vertex(Pos2 p) const {
-    return viewer::snap_to_shape_vertex(draw_list, viewport, p);
+    return viewer::snap_to_shape_vertex(draw_list_, viewport, p);
 }
 
 std::optional<geo::Vertex> LayoutViewer::snap_to_shape_edge(Pos2 p) const {
-    return viewer::snap_to_shape_edge(draw_list, viewport, p);
+    return viewer::snap_to_shape_edge(draw_list_, viewport, p);
 }
 
 void LayoutViewer::handle_canvas_input(const CanvasInput& in) {
@@ -225,7 +232,7 @@ void LayoutViewer::handle_canvas_input(const CanvasInput& in) {
     }
     snap_marker.reset();
     if (in.primary_clicked && in.pointer) {
-        const auto hit = pick_shape(draw_list, viewport.screen_to_world(*in.pointer));
+        const auto hit = pick_shape(draw_list_, viewport.screen_to_world(*in.pointer));
         if (hit && hit == selected_shape)
             selected_shape.reset();
         else

@@ -102,7 +102,10 @@ public:
     std::vector<CellId> top_cells;
     std::string filter_text;
     std::optional<CellId> selected_cell;
-    DrawList draw_list;
+    // The draw list changes only through these, so that the canvas's index
+    // over it is rebuilt exactly when it changes.
+    const DrawList& draw_list() const { return draw_list_; }
+    void set_draw_list(DrawList items);
     std::optional<rules::DrcResult> drc_result;
     std::optional<library::Cell> flattened_cell;
     std::vector<OverlayEntry> overlay_entries;
@@ -141,7 +144,9 @@ private:
     // Where the shapes of a few pixels are painted (see paint_shapes).
     mutable std::vector<uint32_t> tiny_raster_;
     // The draw list's bucket grid, rebuilt when the list changes.
+    DrawList draw_list_;
     mutable DrawIndex draw_index_;
+    mutable bool draw_index_stale_ = true;
 };
 
 }  // namespace qel::viewer

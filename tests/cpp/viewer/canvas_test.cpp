@@ -33,7 +33,7 @@ LayoutViewer viewer_with(const Technology& tech, std::vector<DrawItem> items) {
     Library lib("l");
     lib.create_cell("c");
     LayoutViewer v(Design(tech, std::move(lib)), nullptr, [](std::string_view) {});
-    v.draw_list = std::move(items);
+    v.set_draw_list(std::move(items));
     v.viewport.zoom = 1.0;
     v.viewport.offset = {100.0f, 500.0f};
     v.show_cell_aabb = false;
@@ -76,7 +76,7 @@ TEST(CanvasShapes, FillStylesDecideHowEachShapeIsPainted) {
         {"off the canvas: nothing", {solid, Rectangle({5000, 0}, {5100, 50})}, OpKind::Rect, 0},
     };
     for (const Case& c : cases) {
-        v.draw_list = {c.item};
+        v.set_draw_list({c.item});
         const RecordingPainter p = paint(v);
         const auto ops = p.of(c.kind);
         ASSERT_EQ(ops.size(), c.count) << c.what;
@@ -119,7 +119,7 @@ TEST(CanvasShapes, FillStylesDecideHowEachShapeIsPainted) {
 
     // A hatched rectangle gets its outline, no fill, and hatch lines in half
     // its colour; shapes under half a pixel are skipped.
-    v.draw_list = {{vertical, Rectangle({0, 0}, {1000, 500})}};
+    v.set_draw_list({{vertical, Rectangle({0, 0}, {1000, 500})}});
     RecordingPainter hatched = paint(v);
     ASSERT_EQ(hatched.of(OpKind::Rect).size(), 1u);
     EXPECT_EQ(hatched.of(OpKind::Rect)[0].fill, kTransparent);
@@ -134,7 +134,7 @@ TEST(CanvasShapes, ShapesOfAFewPixelsGoIntoOneImage) {
     LayoutViewer v = viewer_with(Technology{}, {});
     v.view_config.insert_if_missing(solid, LayerStyle{"s", kBlue.packed(), true, FillStyle::Solid});
     v.viewport.zoom = 0.01;  // 200 x 100 DBU -> 2 x 1 px
-    v.draw_list = {{solid, Rectangle({0, 0}, {200, 100})}, {solid, Rectangle({500, 0}, {600, 40})}};
+    v.set_draw_list({{solid, Rectangle({0, 0}, {200, 100})}, {solid, Rectangle({500, 0}, {600, 40})}});
     RecordingPainter p = paint(v);
     EXPECT_TRUE(p.of(OpKind::Rect).empty());
     const auto images = p.of(OpKind::Image);

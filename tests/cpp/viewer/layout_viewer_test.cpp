@@ -95,17 +95,17 @@ TEST(LayoutViewer, StartUpSelectsTheFirstTopCellAndTracesEachStep) {
     EXPECT_EQ(v.view_config.find({3, 0})->name, "Layer 3:0");
     EXPECT_EQ(v.view_config.find(kM2)->name, "Layer 32:0");
     // Draw list: own shapes, then each instance's, transformed into top's frame.
-    ASSERT_EQ(v.draw_list.size(), 5u);
-    EXPECT_EQ(v.draw_list[0].layer, kM2);
+    ASSERT_EQ(v.draw_list().size(), 5u);
+    EXPECT_EQ(v.draw_list()[0].layer, kM2);
     bool rotated = false;
-    for (const auto& item : v.draw_list)
+    for (const auto& item : v.draw_list())
         if (item.layer == kM1 && item.shape.aabb() == (qel::geo::AABB{{4500, 0}, {5000, 1000}})) rotated = true;
     EXPECT_TRUE(rotated);
 
     // Without instance geometry only the own shape remains; the DRC result
     // and halos stay.
     v.set_show_instance_origins(false);
-    EXPECT_EQ(v.draw_list.size(), 1u);
+    EXPECT_EQ(v.draw_list().size(), 1u);
     EXPECT_TRUE(v.drc_result);
     EXPECT_EQ(v.overlay_entries.size(), 1u);
 }
@@ -127,7 +127,7 @@ TEST(LayoutViewer, UnflattenedCellTracesPlainDrcDone) {
 
     // A cell that is not in the library: nothing drawn, no DRC result.
     v.set_selected_cell(qel::ids::CellId::Id(999));
-    EXPECT_TRUE(v.draw_list.empty());
+    EXPECT_TRUE(v.draw_list().empty());
     EXPECT_FALSE(v.drc_result);
     EXPECT_TRUE(v.overlay_entries.empty());
 }
@@ -152,7 +152,7 @@ TEST(LayoutViewer, EmptyLibraryAndCyclicHierarchies) {
     LayoutViewer v(Design(Technology{}, std::move(lib)), nullptr, [](std::string_view) {});
     EXPECT_EQ(v.top_cells, (std::vector<CellId>{a, b}));
     EXPECT_EQ(*v.selected_cell, a);
-    EXPECT_EQ(v.draw_list.size(), 2u);  // a's shape and b's, b's instance of a skipped
+    EXPECT_EQ(v.draw_list().size(), 2u);  // a's shape and b's, b's instance of a skipped
 }
 
 TEST(CellList, FilterTopCellsAndRowTexts) {

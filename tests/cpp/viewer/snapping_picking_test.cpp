@@ -115,7 +115,6 @@ TEST(DrawIndex, CandidatesCoverEveryOverlapInOrder) {
     items.push_back({{1, 0}, Rectangle({10, 10}, {0, 0})});  // an inverted (empty) box
     DrawIndex index;
     index.build(items);
-    EXPECT_TRUE(index.built_from(items));
     size_t answered = 0;
     for (int q = 0; q < 300; ++q) {
         const int32_t x = pos(rng), y = pos(rng), w = q % 3 == 0 ? 100 : 5000;
@@ -131,7 +130,6 @@ TEST(DrawIndex, CandidatesCoverEveryOverlapInOrder) {
     EXPECT_GT(answered, 250u);
     // A view over everything is left to a plain scan.
     EXPECT_FALSE(index.query({{-60000, -60000}, {60000, 60000}}));
-    EXPECT_FALSE(index.built_from(DrawList(items)));
 }
 
 }  // namespace
