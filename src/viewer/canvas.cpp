@@ -140,7 +140,9 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
     const double min_size = 0.5 / viewport.zoom;
 
     const auto paint_item = [&](size_t i) {
-        const LayerPaint& lp = layers[slots[i]];
+        const uint32_t slot = slots[i];
+        if (slot & DrawIndex::kPaintsNothing) return;
+        const LayerPaint& lp = layers[slot];
         if (!lp.style) return;  // no style, or hidden
         const geo::AABB& box = boxes[i];
         if (box.is_empty() || !box.overlaps(visible)) return;
@@ -149,14 +151,13 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         if (bw < min_size && bh < min_size) return;
         const double w = bw * viewport.zoom;
         const double h = bh * viewport.zoom;
-        const geo::Shape& shape = draw_list_[i].shape;
         const Color c = lp.color;
         if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
-            if (!shape.is_path() || shape.path()->width() > 0) rasterize(box, c);
+            rasterize(box, c);
             return;
         }
+        const geo::Shape& shape = draw_list_[i].shape;
         if (const auto* path = shape.path()) {
-            if (path->width() <= 0) return;
             pts.clear();
             for (const geo::Vertex& v : path->vertices()) pts.push_back(viewport.world_to_screen(v));
             painter.polyline(pts, false, {static_cast<float>(path->width() * viewport.zoom), c});

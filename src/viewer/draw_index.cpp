@@ -23,7 +23,8 @@ void DrawIndex::build(const DrawList& items) {
         boxes_.push_back(item.box);
         auto [it, added] = slot_of.try_emplace(item.layer, static_cast<uint32_t>(layers_.size()));
         if (added) layers_.push_back(item.layer);
-        slots_.push_back(it->second);
+        const geo::Path* path = item.shape.path();
+        slots_.push_back(it->second | (path && path->width() <= 0 ? kPaintsNothing : 0u));
     }
     if (bounds_.is_empty() || items.size() > UINT32_MAX) return;
     // About four entries a cell.

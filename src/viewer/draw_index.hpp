@@ -21,6 +21,7 @@ namespace qel::viewer {
 class DrawIndex {
 public:
     static constexpr int64_t kMaxSpan = 4;
+    static constexpr uint32_t kPaintsNothing = 0x80000000u;
 
     void build(const DrawList& items);
     // Candidates for `r` in ascending order, or nothing when the rectangle
@@ -28,7 +29,8 @@ public:
     std::optional<std::vector<uint32_t>> query(const geo::AABB& r) const;
 
     // Compact per-entry data for plain scans: the boxes, and each entry's
-    // layer as a small slot number into layers().
+    // layer as a small slot number into layers(), with kPaintsNothing set
+    // for entries that paint nothing (paths of width 0 or less).
     const std::vector<geo::AABB>& boxes() const { return boxes_; }
     const std::vector<uint32_t>& layer_slots() const { return slots_; }
     const std::vector<ids::LayerId>& layers() const { return layers_; }
