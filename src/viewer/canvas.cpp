@@ -4,6 +4,7 @@
 // before it is mapped to the screen, and shapes under half a pixel are
 // skipped, so a frame costs what is visible.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <variant>
@@ -274,6 +275,14 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
     const auto& violations = drc_result->violations;
     const Color dim_error = scale_color(kErrorColor, 0.7f);
     const Color dim_warning = scale_color(kWarningColor, 0.7f);
+    const auto region_fill = [&, fills = std::array<Color, 4>{scale_color(kErrorColor, 0.25f), scale_color(dim_error, 0.25f),
+                                                              scale_color(kWarningColor, 0.25f),
+                                                              scale_color(dim_warning, 0.25f)}](Color c) {
+        if (c == kErrorColor) return fills[0];
+        if (c == dim_error) return fills[1];
+        if (c == kWarningColor) return fills[2];
+        return fills[3];
+    };
     for (size_t i = 0; i < violations.size(); ++i) {
         const rules::Violation& v = violations[i];
         const auto& g = v.location.geometry;
@@ -300,7 +309,7 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
             indices.clear();
             for (const geo::Vector2& p : vs) pts.push_back(viewport.world_to_screen(p.x, p.y));
             for (uint32_t k = 2; k < pts.size(); ++k) indices.insert(indices.end(), {0u, k - 1, k});
-            painter.triangle_mesh(pts, indices, scale_color(c, 0.25f));
+            painter.triangle_mesh(pts, indices, region_fill(c));
             painter.polyline(pts, true, {2.0f, c});
         }
     }
