@@ -269,6 +269,46 @@ def test_viewer_window_session(display, tmp_path):
             child.wait()
 
 
+@needs_x
+def test_demo_design_shows_layers_drc_markers_and_halos(display, tmp_path):
+    """examples/view.py's design: shapes, DRC markers from the driver, and the
+    METAL1 halos once its "DRC" box is ticked. Set QEL_VIEWER_SCREENSHOT to a
+    .png path to keep the final screenshot."""
+    err_path = tmp_path / "demo.err"
+    with open(err_path, "wb") as err:
+        child = subprocess.Popen([sys.executable, str(HERE.parents[1] / "examples" / "view.py")],
+                                 env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE, stderr=err)
+    try:
+        window = wait_for_window(display, child, err_path)
+        time.sleep(1.0)
+        trace = err_path.read_text()
+        assert '[viewer] set_selected_cell: "top"\n' in trace
+        assert "[viewer] set_selected_cell: DRC done (0 violations)" not in trace
+        shot = screenshot(display)
+        canvas = (CANVAS_X, 0, 900, 650)
+        metal1 = pixel(shot, 15, FIRST_LAYER_DRC_CHECKBOX[1])  # the first layer row's swatch: METAL1
+        assert count(shot, canvas, lambda r, g, b: (r, g, b) == metal1) > 100  # its outlines
+
+        def marker_red(r, g, b):  # error markers, (255, 60, 60) at 0.7
+            return r > 150 and g < 110 and b < 110 and r > g + 80
+
+        assert count(shot, canvas, marker_red) > 20
+        before = count(shot, canvas, lambda r, g, b: (r, g, b) == metal1)
+        click_at(display, 120, FIRST_LAYER_DRC_CHECKBOX[1])  # METAL1's "DRC" box
+        shot = screenshot(display)
+        assert count(shot, canvas, lambda r, g, b: (r, g, b) == metal1) > before + 200  # the dashed halos
+        keep = os.environ.get("QEL_VIEWER_SCREENSHOT")
+        if keep:
+            run(display, "import", "-window", "root", "-crop", "1200x800+0+0", keep)
+        close_like_a_window_manager(display, window)
+        child.communicate(timeout=30)
+        assert child.returncode == 0, err_path.read_text()
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
 def test_launch_viewer_without_a_display_raises_runtime_error(tmp_path):
     code = ("import qel_zun, sys\n"
             "sys.path.insert(0, %r)\n"
