@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
 namespace qel::legalize {
@@ -30,11 +31,6 @@ uint64_t bits(double v) {
     return u;
 }
 
-struct LineKeyHash {
-    size_t operator()(const LineKey& k) const noexcept {
-        return std::hash<uint64_t>{}(bits(k.offset) * 4 + static_cast<uint64_t>(k.kind));
-    }
-};
 
 struct PointHash {
     size_t operator()(const Vector2& p) const noexcept {
@@ -67,10 +63,6 @@ std::optional<LineKey> line_of(Vector2 a, Vector2 b) {
     return std::nullopt;
 }
 
-struct Event {
-    double t;
-    int delta;
-};
 
 // Angle of a direction, for choosing among the edges leaving a vertex.
 double angle_of(Vector2 d) { return std::atan2(d.y, d.x); }
@@ -89,8 +81,14 @@ void emit_loop(std::vector<Vector2> loop, std::vector<PolygonF64>& out) {
 }  // namespace
 
 std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const PolygonF64> tiles) {
-    // 1. Directed edges, counter-clockwise per tile, grouped by line.
-    std::unordered_map<LineKey, std::vector<Event>, LineKeyHash> lines;
+    // 1. Directed edges, counter-clockwise per tile, as events on their
+    // lines (sorted flat records rather than a map of lists).
+    struct LineEvent {
+        LineKey line;
+        double t;
+        int delta;  // net direction count along the line: +1 forward, -1 backward
+    };
+    std::vector<LineEvent> events;
     std::vector<Segment> outline;
     for (const PolygonF64& tile : tiles) {
         const auto& v = tile.vertices();
@@ -105,22 +103,23 @@ std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const Poly
                 continue;
             }
             const double ta = param(*key, a), tb = param(*key, b);
-            auto& ev = lines[*key];
-            // Net direction count along the line: +1 forward, -1 backward.
             const int dir = tb > ta ? 1 : -1;
-            ev.push_back({std::min(ta, tb), dir});
-            ev.push_back({std::max(ta, tb), -dir});
+            events.push_back({*key, std::min(ta, tb), dir});
+            events.push_back({*key, std::max(ta, tb), -dir});
         }
     }
+    std::sort(events.begin(), events.end(), [](const LineEvent& x, const LineEvent& y) {
+        return std::tie(x.line.kind, x.line.offset, x.t) < std::tie(y.line.kind, y.line.offset, y.t);
+    });
     // 2. Per line, the runs where the net count is not zero are outline.
-    for (auto& [key, ev] : lines) {
-        std::sort(ev.begin(), ev.end(), [](const Event& x, const Event& y) { return x.t < y.t; });
+    for (size_t i = 0; i < events.size();) {
+        const LineKey key = events[i].line;
         int count = 0;
         double start = 0;
-        for (size_t i = 0; i < ev.size();) {
-            const double t = ev[i].t;
+        while (i < events.size() && events[i].line == key) {
+            const double t = events[i].t;
             int next = count;
-            for (; i < ev.size() && ev[i].t == t; ++i) next += ev[i].delta;
+            for (; i < events.size() && events[i].line == key && events[i].t == t; ++i) next += events[i].delta;
             if (next < -1 || next > 1) return std::nullopt;  // overlapping tiles
             if (next != count) {
                 if (count != 0) {
@@ -133,19 +132,23 @@ std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const Poly
         }
     }
     // 3. Link the outline into contours. At a vertex with several edges
-    // leaving, take the one turning furthest left from where we came, which
-    // keeps contours that only touch there apart.
-    std::unordered_map<Vector2, std::vector<uint32_t>, PointHash, PointEq> leaving;
-    leaving.reserve(outline.size());
-    for (uint32_t i = 0; i < outline.size(); ++i) leaving[outline[i].a].push_back(i);
+    // leaving, take the one turning furthest left from where we came.
+    std::vector<uint32_t> by_start(outline.size());
+    for (uint32_t i = 0; i < outline.size(); ++i) by_start[i] = i;
+    const auto start_less = [&](uint32_t x, uint32_t y) {
+        return std::tie(outline[x].a.x, outline[x].a.y) < std::tie(outline[y].a.x, outline[y].a.y);
+    };
+    std::sort(by_start.begin(), by_start.end(), start_less);
     const auto successor = [&](uint32_t cur) -> uint32_t {
         const Segment& s = outline[cur];
-        const auto it = leaving.find(s.b);
-        if (it == leaving.end()) return UINT32_MAX;  // an open outline: not a tiling
+        auto it = std::lower_bound(by_start.begin(), by_start.end(), s.b, [&](uint32_t x, const Vector2& p) {
+            return std::tie(outline[x].a.x, outline[x].a.y) < std::tie(p.x, p.y);
+        });
         const double back = angle_of(s.a - s.b);
-        uint32_t best = UINT32_MAX;
+        uint32_t best = UINT32_MAX;  // none leaving: an open outline, not a tiling
         double best_turn = 0;
-        for (uint32_t cand : it->second) {
+        for (; it != by_start.end() && outline[*it].a == s.b; ++it) {
+            const uint32_t cand = *it;
             // Clockwise angle from the way back to the candidate.
             double turn = back - angle_of(outline[cand].b - outline[cand].a);
             while (turn <= 0) turn += 2 * M_PI;
@@ -170,6 +173,12 @@ std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const Poly
         // A contour that passes a vertex twice (outlines touching there) is
         // split into simple loops, as the boolean engine's strictly simple
         // output is: each repeat closes the loop since its first visit.
+        std::vector<Vector2> sorted = contour;
+        std::sort(sorted.begin(), sorted.end(), [](Vector2 a, Vector2 b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); });
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+            emit_loop(std::move(contour), out);  // passes no vertex twice
+            continue;
+        }
         std::unordered_map<Vector2, size_t, PointHash, PointEq> on_stack;
         std::vector<Vector2> stack;
         for (const Vector2& q : contour) {

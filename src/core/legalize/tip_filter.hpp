@@ -3,8 +3,8 @@
 // of its legs (its axis-aligned edges) are exposed, i.e. no other block has
 // an edge with the same end points. Edges are compared in grid units
 // (coordinates divided by the grid and rounded half away from zero), so
-// matching edges of neighbours meet in a hash map whatever the float noise
-// below half a grid unit.
+// matching edges of neighbours meet whatever the float noise below half a
+// grid unit; the keys are sorted, so matching edges sit side by side.
 #include <cstdint>
 
 #include "legalize/blocks.hpp"
