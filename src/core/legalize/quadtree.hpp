@@ -21,6 +21,7 @@
 // PreparedTarget::side_of_cell), so the cost follows the outline's length in
 // cells, not the box's area.
 #include <cstdint>
+#include <optional>
 
 #include "legalize/blocks.hpp"
 #include "legalize/prepared_target.hpp"

@@ -98,6 +98,10 @@ TEST(LegalizeConfig, FromTechnology) {
         {"width below grid", 8, {rules::DRCRule::min_width("w", m1, 5)}, {}, m1, 5, 8,
          "[legalize] warning: step_size=5 is not grid_size*2^n (grid_size=8), snapped to 8. Quadtree subdivision "
          "requires sizes of the form grid_size*2^n so that repeated halving stays grid-aligned."},
+        // A grid of 0 cannot be halved onto: the step is the width itself
+        // (legalize_polygon then collapses everything, see legalize_test).
+        {"grid 0", 0, {rules::DRCRule::min_width("w", m1, 100)}, {}, m1, 100, 100, ""},
+        {"grid 0, no rule", 0, {}, {}, m1, std::nullopt, 0, ""},
         // An inter-layer rule naming the layer on either side counts.
         {"inter-layer", 4,
          {{"x", rules::RuleKind::min_width(16), rules::RuleScope::inter_layer(m2, m1), rules::Severity::Error}}, {}, m1, 16,
