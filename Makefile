@@ -37,7 +37,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=ha
 # are made; checked in a fresh venv with the system copies hidden.
 WHEEL_DIR ?= $(ROOT)/dist
 
-.PHONY: setup apt venv build demo test test-cpp test-python bench clean fuzz fuzz-build test-sanitize wheel
+.PHONY: setup apt venv build demo view test test-cpp test-python bench clean fuzz fuzz-build test-sanitize wheel
 
 setup: apt venv build
 
@@ -70,6 +70,10 @@ build: apt venv $(BUILD)/build.ninja
 
 demo: setup
 	$(PY) examples/demo.py
+
+# Opens the demo design in the layout viewer (needs a display).
+view: setup
+	$(PY) examples/view.py
 
 test-cpp: setup
 	cd $(BUILD) && $(VENV)/bin/ctest --output-on-failure -j $(JOBS)

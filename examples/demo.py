@@ -6,6 +6,7 @@ instances in all eight orientations, checks its cells against the design
 rules (a rich report, coloured when the output is a terminal), and writes it
 to a GDSII file and reads it back.
 """
+import math
 import os
 import sys
 import tempfile
@@ -13,6 +14,8 @@ import tempfile
 from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Instance, LayerId, LayerStyle, Library,
                      Orientation, Shape, Technology, Vertex, load_tech_file, read_gds_file, run_drc,
                      write_gds_file)
+
+from qel_zun import LegalizeConfig, legalize_polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -117,6 +120,21 @@ def main():
     result = run_drc(faulty, loaded)
     print(f"drc_demo: {result!r}")
     print(result.render(color=color), end="")
+
+    section("Legalizing a circle-ish outline onto the grid")
+    outline = [Vertex(round(1000 * math.cos(a) * (1 + 0.05 * math.sin(5 * a))),
+                      round(1000 * math.sin(a) * (1 + 0.05 * math.sin(5 * a))))
+               for a in (2 * math.pi * k / 48 for k in range(48))]
+
+    def area(vertices):
+        return abs(sum(p.x * q.y - q.x * p.y for p, q in zip(vertices, vertices[1:] + vertices[:1]))) / 2
+
+    print(f"ideal outline: {len(outline)} vertices, area {area(outline):.0f} DBU^2")
+    for label, config in (("inward, step 64, grid 4, min width 120", LegalizeConfig(64, 4, min_width=120)),
+                          ("outward, step 64, grid 4", LegalizeConfig(64, 4, outward=True))):
+        pieces = legalize_polygon(outline, config) or []
+        print(f"  {label}: {len(pieces)} polygon(s), {sum(len(p) for p in pieces)} vertices, "
+              f"area {sum(area(p) for p in pieces):.0f} DBU^2")
 
     section("GDSII: write the hierarchy and read it back")
     with tempfile.TemporaryDirectory() as tmp:

@@ -1,6 +1,12 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
 from typing import Any, Iterator, Optional, Sequence, final
 
+def launch_viewer(design: Design) -> None:
+    """Open the layout viewer on a copy of the design ("GDS Layout Viewer (via
+    Python)", 1200 x 800) and block until its window is closed; returns None.
+    The window loop runs on the calling thread. RuntimeError with the window
+    shell's text when the window cannot be created (no display, no OpenGL 3)."""
+
 def check_min_width_morphological(vertices: Sequence[Vertex], min_width_dbu: int) -> tuple[bool, list[list[Vertex]]]:
     """Check minimum width of a single polygon (given as a flat vertex list).
 
@@ -40,6 +46,18 @@ def run_drc(cell: Cell, tech: Technology) -> DrcResult:
     enabled rule plus the implicit grid and 45-degree angle rules. Returns a
     `DrcResult` holding all violations, in order, and the list of rules that were
     skipped, each with the reason."""
+
+def legalize_polygon(vertices: Sequence[Vertex], config: LegalizeConfig) -> Optional[list[list[Vertex]]]:
+    """Legalize a polygon into grid-aligned polygons (quadtree tiles merged back;
+    inward by default, outward with `config.outward`; width repair with
+    `config.min_width`). None when nothing remains, e.g. for fewer than 3 vertices."""
+
+def legalize_cell_layer(
+    cell: Cell, layer_id: LayerId | str, tech: Technology, config: Optional[LegalizeConfig] = None
+) -> Cell:
+    """A new Cell whose `layer_id` shapes are legalized; other layers copied, no
+    instances; `cell` unchanged. A layer name is resolved through `tech`
+    (ValueError 'layer "X" not found in the technology')."""
 
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
@@ -507,3 +525,29 @@ class RuleList:
         """A copy of rule `idx` (negative counts from the end)."""
     def __iter__(self) -> Iterator[DrcRule]:
         """An iterator over a copy of the list."""
+
+@final
+class LegalizeConfig:
+    """Legalizer settings; sizes must be grid_size * 2^n. Immutable."""
+    def __init__(
+        self, step_size: int, grid_size: int, min_width: Optional[int] = None, outward: bool = False
+    ) -> None:
+        """ValueError for an invalid step size or a min_width of 0."""
+    @property
+    def step_size(self) -> int: ...
+    @property
+    def effective_step_size(self) -> int:
+        """The stored step size."""
+    @property
+    def grid_size(self) -> int: ...
+    @property
+    def min_width(self) -> Optional[int]: ...
+    @property
+    def outward(self) -> bool: ...
+    def with_step_size(self, step_size: int) -> LegalizeConfig:
+        """Set the step size (quadtree resolution). Must be grid_size * 2^n."""
+    def with_min_explode_size(self, min_explode_size: int) -> LegalizeConfig:
+        """Set the minimum explode size for violation repair precision."""
+    @staticmethod
+    def from_technology(tech: Technology, layer_id: LayerId) -> LegalizeConfig:
+        """Create a LegalizeConfig from a Technology and LayerId."""

@@ -29,6 +29,9 @@ PyTypeObject* make_via_layer_class();
 PyTypeObject* make_electrical_parameter_class();
 PyMethodDef load_tech_file_function();
 
+// viewer.cpp
+PyMethodDef launch_viewer_function();
+
 // gds_io.cpp
 PyMethodDef read_gds_file_function();
 PyMethodDef write_gds_file_function();
@@ -36,6 +39,11 @@ PyMethodDef write_gds_file_function();
 // rules.cpp
 PyTypeObject* make_drc_rule_class();
 PyTypeObject* make_rule_list_class();
+
+// legalize.cpp
+PyTypeObject* make_legalize_config_class();
+PyMethodDef legalize_polygon_function();
+PyMethodDef legalize_cell_layer_function();
 
 // drc.cpp
 PyTypeObject* make_source_context_class();

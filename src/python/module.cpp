@@ -39,12 +39,15 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        launch_viewer_function(),   // 1
         check_min_width_morphological_function(),  // 2
         check_min_width_cell_function(),           // 3
         read_gds_file_function(),   // 4
         write_gds_file_function(),  // 5
         load_tech_file_function(),  // 6
         run_drc_function(),         // 7
+        legalize_polygon_function(),     // 8
+        legalize_cell_layer_function(),  // 9
     };
 }
 
@@ -75,7 +78,7 @@ constexpr ClassMaker kClasses[] = {
     make_electrical_parameter_class,  // 24 ElectricalParameter
     make_drc_rule_class,              // 25 DrcRule
     make_rule_list_class,             // 26 RuleList
-    // 27 LegalizeConfig
+    make_legalize_config_class,       // 27 LegalizeConfig
 };
 
 PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
