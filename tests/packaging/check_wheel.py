@@ -4,10 +4,10 @@ a machine without the Debian development packages.
 
 Usage: check_wheel.py WHEEL
 
-1. The extension must need no libfmt or libpolyclipping from the system:
+1. The extension must need no libfmt, libpolyclipping or libglfw from the system:
    every library it needs resolves inside the installed package (the copies
    the wheel bundles) or is a base library every Linux has.
-2. In a private mount namespace the system's libfmt and libpolyclipping are
+2. In a private mount namespace the system's copies of those libraries are
    covered by /dev/null; the installed package must still import and work.
 Exits non-zero with the reason on any failure."""
 import glob
@@ -22,7 +22,7 @@ from pathlib import Path
 BASE = ("linux-vdso", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libpthread.so",
         "libdl.so", "librt.so", "libGL.so", "libOpenGL.so", "libGLX.so", "libGLdispatch.so", "libX11.so",
         "libxcb.so", "libXau.so", "libXdmcp.so", "libXext.so", "libXrender.so", "libbsd.so", "libmd.so")
-HIDDEN = ("libfmt.so", "libpolyclipping.so")
+HIDDEN = ("libfmt.so", "libpolyclipping.so", "libglfw.so")
 
 SMOKE = """
 import qel_zun, tempfile, os
