@@ -55,6 +55,11 @@ IntContours overlay_int_signed(const IntContours& subject, const IntContours& cl
 // exact in 128 bits.
 __int128 twice_signed_area(const std::vector<Vertex>& contour);
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op);
+// The same, but every contour keeps its own winding: the lists hold regions
+// with holes (outers counter-clockwise, holes clockwise, as a result gives
+// them), and non-zero filling then leaves each hole empty. Only for lists
+// where no point lies inside more holes than outers.
+F64Contours overlay_f64_wound(const F64Contours& subject, const F64Contours& clip, BoolOp op);
 
 // Join of an outline: a mitre that bevels corners sharper than `angle`
 // (radians), or round arcs split into segments of angular `step` (radians).
