@@ -23,6 +23,7 @@ Workloads:
 
     python bench/bench_regions.py                 # 1e4, 1e5, 1e6
     python bench/bench_regions.py --sizes 10000 100000
+    python bench/bench_regions.py --sizes 1000000 --parts insert gds
 """
 from __future__ import annotations
 
@@ -347,6 +348,8 @@ def main() -> int:
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--sizes", type=int, nargs="+", default=[10_000, 100_000, 1_000_000])
     p.add_argument("--timeout", type=float, default=600)
+    p.add_argument("--parts", nargs="+", default=["add", "merge", "insert", "gds"],
+                   help="which workloads to run (add, merge, insert, gds)")
     p.add_argument("--tmp", help=argparse.SUPPRESS)
     p.add_argument("--one", nargs=4, help=argparse.SUPPRESS)
     args = p.parse_args()
@@ -356,32 +359,38 @@ def main() -> int:
     build_merge_tool()
     with tempfile.TemporaryDirectory() as tmp:
         args.tmp = tmp
-        print("add_shape, per call (microseconds), and bytes per stored rectangle:")
-        for what in ("random", "chain", "mesh"):
+        if "add" in args.parts:
+            print("add_shape, per call (microseconds), and bytes per stored rectangle:")
+        for what in (INPUTS if "add" in args.parts else ()):
             for n in args.sizes:
                 res = {s: r for s in SYSTEMS if (r := child(args, "add", s, what, n))}
                 ratios(f"{what} {n}", res, scale=1e6 / n, unit="us")
                 if what == "random" and n == max(args.sizes):
                     mem = {s: {"b": r["rss"] / r["n"]} for s, r in res.items()}
                     ratios(f"{what} {n} bytes per rectangle", mem, key="b", unit="B")
-        print("merging a layer into its region (seconds):")
-        for what in ("random", "chain", "mesh"):
+        if "merge" in args.parts:
+            print("merging a layer into its region (seconds):")
+        for what in (INPUTS if "merge" in args.parts else ()):
             for n in args.sizes:
                 systems = SYSTEMS if n <= 100_000 else ("qel_zun", "klayout")
                 res = {s: r for s in systems if (r := child(args, "merge", s, what, n))}
                 ratios(f"{what} {n}", res)
         n = max(args.sizes)
+        if "insert" not in args.parts and "gds" not in args.parts:
+            return 0
         write_rect_file(random_rects(n), os.path.join(tmp, f"rects{n}.gds"))
         write_poly_file(concave_polygons(n // 5), os.path.join(tmp, f"poly{n // 5}.gds"))
-        print(f"one insertion into a cell read from a file of {n} rectangles (first, second; milliseconds):")
-        res = {s: r for s in SYSTEMS if (r := child(args, "insert", s, "rects", n))}
-        for k, label in ((0, "first insertion"), (1, "second insertion")):
-            ratios(label, {s: {"t": r["times"][k]} for s, r in res.items()}, key="t", scale=1e3, unit="ms")
-        print("GDSII (seconds):")
-        ratios(f"read {n} rectangles", {s: r for s in SYSTEMS if (r := child(args, "read", s, "rects", n))})
-        ratios(f"write {n} rectangles", {s: r for s in SYSTEMS if (r := child(args, "write", s, "rects", n))})
-        ratios(f"read {n // 5} concave polygons",
-               {s: r for s in SYSTEMS if (r := child(args, "read", s, "poly", n // 5))})
+        if "insert" in args.parts:
+            print(f"one insertion into a cell read from a file of {n} rectangles (first, second; milliseconds):")
+            res = {s: r for s in SYSTEMS if (r := child(args, "insert", s, "rects", n))}
+            for k, label in ((0, "first insertion"), (1, "second insertion")):
+                ratios(label, {s: {"t": r["times"][k]} for s, r in res.items()}, key="t", scale=1e3, unit="ms")
+        if "gds" in args.parts:
+            print("GDSII (seconds):")
+            ratios(f"read {n} rectangles", {s: r for s in SYSTEMS if (r := child(args, "read", s, "rects", n))})
+            ratios(f"write {n} rectangles", {s: r for s in SYSTEMS if (r := child(args, "write", s, "rects", n))})
+            ratios(f"read {n // 5} concave polygons",
+                   {s: r for s in SYSTEMS if (r := child(args, "read", s, "poly", n // 5))})
     return 0
 
 
