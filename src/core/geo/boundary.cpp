@@ -79,8 +79,18 @@ Boundary::~Boundary() = default;
 Boundary::Boundary(Boundary&&) noexcept = default;
 Boundary& Boundary::operator=(Boundary&&) noexcept = default;
 
+// A copy keeps room to grow: a copied layer (a script's cell, a flattened
+// copy) usually receives more shapes, and the first of them should not have
+// to move the whole list.
+static std::vector<Shape> copy_with_room(const std::vector<Shape>& from) {
+    std::vector<Shape> out;
+    out.reserve(from.size() + from.size() / 8 + 8);
+    out.insert(out.end(), from.begin(), from.end());
+    return out;
+}
+
 Boundary::Boundary(const Boundary& other)
-    : shapes_(other.shapes_),
+    : shapes_(copy_with_room(other.shapes_)),
       holes_(other.holes_),
       aabb_(other.aabb_),
       clean_(other.clean_),
