@@ -1,0 +1,26 @@
+#include "edit/rejection_report.hpp"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+namespace qel::edit {
+
+// A plain rendering in the diagnostic renderer's layout: the code, then the
+// message under a cross, then the help text indented under "help:".
+std::string render_drc_error(const drc::DrcError& error) {
+    std::string out = fmt::format("{}\n\n  \u00d7 {}\n", error.code(), error.message());
+    if (std::optional<std::string> help = error.help()) {
+        std::string indented;
+        for (char c : *help) {
+            indented += c;
+            if (c == '\n') indented += "        ";
+        }
+        out += fmt::format("  help: {}\n", indented);
+    }
+    return out;
+}
+
+void report_line(const std::string& text) { std::cerr << text << '\n'; }
+
+}  // namespace qel::edit
