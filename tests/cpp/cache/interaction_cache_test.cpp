@@ -1,0 +1,207 @@
+// The interaction cache: what the rebuild derives from each rule kind, its
+// laziness, the enclosure complement, and the incremental update checked
+// against a full rebuild (regions compared as point sets).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "cache/enclosure_complement.hpp"
+#include "cache/interaction_cache.hpp"
+#include "cache/padding.hpp"
+#include "cache/region_oracle.hpp"
+#include "geo/indexed_shapes.hpp"
+
+using namespace qel;
+using geo::AABB;
+using geo::Rectangle;
+using geo::Shape;
+using library::Cell;
+using library::LayerId;
+using project::Technology;
+
+namespace {
+
+const LayerId L1{1, 0}, L2{2, 0}, L3{3, 0};
+
+Shape R(int x0, int y0, int x1, int y1) { return Shape(Rectangle({x0, y0}, {x1, y1})); }
+
+Technology tech_with(std::vector<drc::DRCRule> rules) {
+    Technology t;
+    for (auto& r : rules) EXPECT_TRUE(t.add_rule(std::move(r)).has_value());
+    return t;
+}
+
+const library::InteractionBoundary* entry(const Cell& c, LayerId target, LayerId source) {
+    const library::Layer* l = c.get_layer(target);
+    if (!l) return nullptr;
+    auto it = l->interactions.find(source);
+    return it == l->interactions.end() ? nullptr : &it->second;
+}
+
+bool stamped(const Cell& c, LayerId id) { return c.get_layer(id)->built_cell_version.has_value(); }
+
+TEST(InteractionCache, InterLayerSpacingForbidsTheGrownSource) {
+    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20)});
+    Cell c("c");
+    c.ensure_layer(L1);
+    c.add_shape_unchecked(L2, R(0, 0, 100, 100));
+    cache::rebuild_interaction_cache(c, t);
+    const auto* e = entry(c, L1, L2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(region_oracle::xor_area(e->forbidden().shapes(), {R(-20, -20, 120, 120)}), 0.0);
+    EXPECT_TRUE(e->required().empty());
+    EXPECT_EQ(entry(c, L2, L1), nullptr);  // (1, 0) holds nothing
+    EXPECT_TRUE(stamped(c, L1) && stamped(c, L2));
+}
+
+TEST(InteractionCache, IntraLayerRulesOnlyStampTheLayers) {
+    const Technology t = tech_with({drc::DRCRule::min_spacing_intra("S", L1, 20)});
+    Cell c("c");
+    c.add_shape_unchecked(L1, R(0, 0, 10, 10));
+    cache::rebuild_interaction_cache(c, t);
+    EXPECT_TRUE(c.get_layer(L1)->interactions.empty());
+    EXPECT_EQ(c.get_layer(L1)->built_rule_revision, t.rule_revision());
+    EXPECT_EQ(c.get_layer(L1)->built_cell_version, c.version);
+}
+
+TEST(InteractionCache, RebuildIsLazyUntilRulesOrGeometryChange) {
+    Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20)});
+    Cell c("c");
+    c.add_shape_unchecked(L1, R(0, 0, 10, 10));
+    c.add_shape_unchecked(L2, R(50, 0, 60, 10));
+    cache::rebuild_interaction_cache(c, t);
+    // Tamper with a cached region: a second rebuild must not look at it.
+    c.get_layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});
+    cache::rebuild_interaction_cache(c, t);
+    EXPECT_NE(entry(c, L1, L3), nullptr);
+
+    ASSERT_TRUE(t.enable_rule("S").has_value());  // already enabled, but the revision moves on
+    cache::rebuild_interaction_cache(c, t);
+    EXPECT_EQ(entry(c, L1, L3), nullptr);
+    EXPECT_EQ(c.get_layer(L1)->built_rule_revision, t.rule_revision());
+
+    c.add_shape_unchecked(L2, R(100, 0, 110, 10));
+    cache::rebuild_interaction_cache(c, t);
+    EXPECT_EQ(region_oracle::xor_area(entry(c, L1, L2)->forbidden().shapes(), {R(30, -20, 80, 30), R(80, -20, 130, 30)}),
+              0.0);
+}
+
+// The complement is a ring: its inside is where inner shapes belong.
+TEST(InteractionCache, EnclosureGivesARingAndARequiredRegion) {
+    const Technology t = tech_with({drc::DRCRule::min_enclosure("E", L1, L2, 10)});
+    Cell c("c");
+    c.add_shape_unchecked(L1, R(0, 0, 100, 100));
+    c.add_shape_unchecked(L2, R(20, 20, 30, 30));
+    cache::rebuild_interaction_cache(c, t);
+    const auto* inner = entry(c, L2, L1);
+    ASSERT_NE(inner, nullptr);
+    const std::vector<Shape>& ring = inner->forbidden().shapes();
+    EXPECT_EQ(region_oracle::union_area(ring), 120.0 * 120.0 - 80.0 * 80.0);
+    EXPECT_EQ(region_oracle::xor_area(ring, {R(-10, -10, 110, 10), R(-10, 90, 110, 110), R(-10, 10, 10, 90),
+                                        R(90, 10, 110, 90)}),
+              0.0);
+    for (const Shape& s : ring) EXPECT_FALSE(s.intersects(R(40, 40, 60, 60)));  // nothing inside the ring
+    const auto* outer = entry(c, L1, L2);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(region_oracle::xor_area(outer->required().shapes(), {R(10, 10, 40, 40)}), 0.0);
+}
+
+TEST(EnclosureComplement, Cases) {
+    geo::Boundary paths_only;
+    paths_only.push(Shape(geo::Path({{0, 0}, {100, 0}}, 10, geo::EndStyle::Butt)));
+    const auto whole = cache::enclosure_complement(paths_only, 5, AABB::empty());
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_EQ(whole->shapes().size(), 1u);
+    EXPECT_EQ(whole->shapes()[0].aabb(), (AABB{{-10, -10}, {110, 10}}));  // the path's padded box, grown
+
+    EXPECT_FALSE(cache::enclosure_complement(geo::Boundary(), 5, AABB::empty()).has_value());
+    EXPECT_FALSE(cache::enclosure_clip_rect(AABB::empty(), AABB::empty(), 3).has_value());
+    const auto clip = cache::enclosure_clip_rect(AABB{{0, 0}, {10, 10}}, AABB{{50, 50}, {60, 60}}, 3);
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->vertices(), (std::vector<geo::Vertex>{{-3, -3}, {13, -3}, {13, 13}, {-3, 13}}));
+    const auto saturated = cache::enclosure_clip_rect(AABB{{0, 0}, {INT32_MAX - 1, 10}}, AABB::empty(), 5);
+    EXPECT_EQ(saturated->aabb().max.x, INT32_MAX);
+
+    // Two outer squares and a concave one: every shrunk outer stays free.
+    geo::Boundary outer;
+    outer.push(R(0, 0, 100, 100));
+    outer.push(R(200, 0, 300, 100));
+    outer.push(Shape(geo::Polygon(std::vector<geo::Vertex>{{0, 200}, {300, 200}, {300, 260}, {60, 260}, {60, 400}, {0, 400}})));
+    const auto ring = cache::enclosure_complement(outer, 10, AABB::empty());
+    ASSERT_TRUE(ring.has_value());
+    for (const Shape& free : {R(10, 10, 90, 90), R(210, 10, 290, 90), R(10, 210, 290, 250), R(10, 250, 50, 390)})
+        for (const Shape& s : ring->shapes()) EXPECT_FALSE(s.intersects(free));
+    const double grown_box = 320.0 * 420.0;
+    const double inside = 80.0 * 80.0 * 2 + 280.0 * 40.0 + 40.0 * 140.0;
+    EXPECT_NEAR(region_oracle::union_area(ring->shapes()), grown_box - inside, 1e-6);
+}
+
+TEST(InteractionCache, PaddingIsTheLargestSpacingNamingTheLayer) {
+    Technology t = tech_with({drc::DRCRule::min_spacing_intra("a", L1, 15), drc::DRCRule::min_spacing_inter("b", L2, L1, 40),
+                              drc::DRCRule::min_enclosure("c", L1, L3, 99), drc::DRCRule::min_spacing_inter("d", L2, L3, 7)});
+    EXPECT_EQ(cache::spacing_padding(t, L1), 40);
+    EXPECT_EQ(cache::spacing_padding(t, L3), 7);
+    EXPECT_EQ(cache::spacing_padding(t, LayerId{9, 0}), 0);
+    ASSERT_TRUE(t.disable_rule("b").has_value());
+    EXPECT_EQ(cache::spacing_padding(t, L1), 15);
+}
+
+TEST(InteractionCache, InsertionRefillsItsOwnLayerAndPatchesTheOthers) {
+    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20),
+                                    drc::DRCRule::min_spacing_intra("I", L1, 5)});
+    Cell c("c");
+    c.add_shape_unchecked(L1, R(0, 0, 10, 10));
+    c.add_shape_unchecked(L2, R(100, 0, 110, 10));
+    cache::rebuild_interaction_cache(c, t);
+    c.get_layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});  // no rule asks for it
+
+    const Shape s = R(0, 50, 10, 60);
+    c.add_shape_unchecked(L1, s);
+    cache::update_cache_for_new_shape(c, t, L1, s);
+    EXPECT_FALSE(stamped(c, L1));
+    EXPECT_TRUE(stamped(c, L2));
+    EXPECT_EQ(entry(c, L1, L3), nullptr);
+    EXPECT_EQ(region_oracle::xor_area(entry(c, L1, L2)->forbidden().shapes(), {R(80, -20, 130, 30)}), 0.0);
+    EXPECT_EQ(region_oracle::xor_area(entry(c, L1, L1)->forbidden().shapes(), {R(-5, -5, 15, 15), R(-5, 45, 15, 65)}), 0.0);
+    EXPECT_EQ(region_oracle::xor_area(entry(c, L2, L1)->forbidden().shapes(), {R(-20, -20, 30, 30), R(-20, 30, 30, 80)}),
+              0.0);
+}
+
+// Random insertions through the incremental update against a full rebuild
+// of the same cell: as point sets, every inter-layer region agrees; the
+// intra-layer region is the layer grown.
+TEST(InteractionCache, IncrementalUpdateAgreesWithAFullRebuild) {
+    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S12", L1, L2, 12),
+                                    drc::DRCRule::min_spacing_intra("S1", L1, 6),
+                                    drc::DRCRule::min_enclosure("E31", L3, L1, 4),
+                                    drc::DRCRule::min_spacing_inter("S12b", L2, L1, 30)});
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> pos(0, 600), size(5, 60), layer(1, 3);
+    Cell c("c");
+    for (LayerId l : {L1, L2, L3}) c.add_shape_unchecked(l, R(0, 0, 20, 20));
+    cache::rebuild_interaction_cache(c, t);
+    for (int i = 0; i < 60; ++i) {
+        const int x = pos(rng), y = pos(rng);
+        const Shape s = R(x, y, x + size(rng), y + size(rng));
+        const LayerId l{static_cast<uint16_t>(layer(rng)), 0};
+        c.add_shape_unchecked(l, s);
+        cache::update_cache_for_new_shape(c, t, l, s);
+    }
+    Cell fresh = c;
+    for (auto& [id, layer] : fresh.layers) layer.built_cell_version.reset();
+    cache::rebuild_interaction_cache(fresh, t);
+    for (const auto& [target, layer] : fresh.layers)
+        for (const auto& [source, want] : layer.interactions) {
+            SCOPED_TRACE(::testing::Message() << target.layer << " <- " << source.layer);
+            const auto* got = entry(c, target, source);
+            ASSERT_NE(got, nullptr);
+            EXPECT_NEAR(region_oracle::xor_area(got->forbidden().shapes(), want.forbidden().shapes()), 0.0, 1e-6);
+            EXPECT_NEAR(region_oracle::xor_area(got->required().shapes(), want.required().shapes()), 0.0, 1e-6);
+        }
+    std::vector<Shape> grown;
+    for (const Shape& s : c.get_layer(L1)->shapes) grown.push_back(s.offset(6)[0]);
+    EXPECT_NEAR(region_oracle::xor_area(entry(c, L1, L1)->forbidden().shapes(), grown), 0.0, 1e-6);
+}
+
+}  // namespace
