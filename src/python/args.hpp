@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "bind/union.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::python {
 
@@ -26,7 +26,7 @@ struct LayerArgTag {
     static constexpr std::string_view name = "LayerArg";
     static constexpr std::array<std::string_view, 2> kinds = {"Id", "Name"};
 };
-using LayerArg = bind::Union<LayerArgTag, library::LayerId, std::string>;
+using LayerArg = bind::Union<LayerArgTag, ids::LayerId, std::string>;
 
 struct GapArgTag {
     static constexpr std::string_view name = "GapArg";

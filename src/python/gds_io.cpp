@@ -9,7 +9,7 @@
 #include "io/gds/gds_reader.hpp"
 #include "io/gds/gds_writer.hpp"
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 
 namespace qel::python {
 
@@ -36,7 +36,7 @@ PyMethodDef read_gds_file_function() {
 }
 
 PyMethodDef write_gds_file_function() {
-    return bind::function<[](const project::Design& design, std::string path) {
+    return bind::function<[](const design::Design& design, std::string path) {
         auto written = io::gds::GdsWriter::write_file(design, path);
         if (!written) raise_gds_os_error(written.error().message());
     }>("write_gds_file", "design, path");

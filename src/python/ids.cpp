@@ -1,13 +1,13 @@
 // LayerId and CellId.
 #include "bind/class.hpp"
 #include "classes.hpp"
-#include "library/cell_id.hpp"
-#include "library/layer_id.hpp"
+#include "ids/cell_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::python {
 
-using library::CellId;
-using library::LayerId;
+using ids::CellId;
+using ids::LayerId;
 
 PyTypeObject* make_layer_id_class() {
     return bind::Class<LayerId>("LayerId")

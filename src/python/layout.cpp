@@ -18,24 +18,24 @@
 #include "geo/shape.hpp"
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 #include "library/instance.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 #include "library/library.hpp"
-#include "project/design.hpp"
-#include "project/technology.hpp"
+#include "design/design.hpp"
+#include "tech/technology.hpp"
 #include "script_cell.hpp"
 
 namespace qel::python {
 
 using geo::Orientation;
 using geo::Shape;
-using library::CellId;
+using ids::CellId;
 using library::Instance;
-using library::LayerId;
+using ids::LayerId;
 using library::Library;
-using project::Design;
-using project::Technology;
+using design::Design;
+using tech::Technology;
 
 namespace {
 
@@ -67,7 +67,7 @@ std::string repr_double_quoted(const std::string& name) {
 
 }  // namespace
 
-library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer) {
+ids::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer) {
     if (const LayerId* id = std::get_if<LayerId>(&layer)) return *id;
     const std::string& name = std::get<std::string>(layer);
     if (!cell.tech)
@@ -90,14 +90,14 @@ const Technology& attached_tech(const ScriptCell& c, const char* what) {
 
 std::vector<LayerId> layer_ids(const ScriptCell& c) {
     std::vector<LayerId> out;
-    out.reserve(c.cell.layers.size());
-    for (const auto& [id, layer] : c.cell.layers) out.push_back(id);
+    out.reserve(c.cell.layers().size());
+    for (const auto& [id, layer] : c.cell.layers()) out.push_back(id);
     return out;
 }
 
 std::vector<Shape> shapes_on_layer(const ScriptCell& c, LayerId layer_id) {
-    const library::Layer* layer = c.cell.get_layer(layer_id);
-    return layer ? layer->shapes : std::vector<Shape>{};
+    const library::Layer* layer = c.cell.layer(layer_id);
+    return layer ? layer->shapes() : std::vector<Shape>{};
 }
 
 // A copy of the named cell, carrying the library's technology; scripts use

@@ -10,17 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 
 namespace qel::python {
 
 struct RuleList {
-    std::vector<drc::DRCRule> rules;
+    std::vector<rules::DRCRule> rules;
     std::unordered_map<uint16_t, std::string> layer_names;
 };
 
 struct RuleListIter {
-    std::vector<drc::DRCRule> rules;
+    std::vector<rules::DRCRule> rules;
     size_t position = 0;
 };
 

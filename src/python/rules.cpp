@@ -7,17 +7,17 @@
 
 #include "bind/bind.hpp"
 #include "classes.hpp"
-#include "drc/rule.hpp"
-#include "drc/severity.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology_report.hpp"
+#include "rules/rule.hpp"
+#include "rules/severity.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology_report.hpp"
 #include "rule_list.hpp"
 #include "util/quoted.hpp"
 
 namespace qel::python {
 
-using drc::DRCRule;
-using library::LayerId;
+using rules::DRCRule;
+using ids::LayerId;
 
 namespace {
 
@@ -83,7 +83,7 @@ PyTypeObject* make_drc_rule_class() {
             return other ? layer_tuple(*other) : bind::Ref::borrow(Py_None);
         }>("other_layer_id",
            "Secondary layer ID (only for inter-layer rules like MinEnclosure, MinSpacing between layers).")
-        .getter<[](const DRCRule& r) { return std::string(drc::debug_string(r.severity)); }>("severity")
+        .getter<[](const DRCRule& r) { return std::string(rules::debug_string(r.severity)); }>("severity")
         .repr<&rule_text>()
         .str<&rule_text>()
         .build();
@@ -100,7 +100,7 @@ PyTypeObject* make_rule_list_class() {
         .getitem<[](const RuleList& l, int64_t idx) { return l.rules[bind::checked_index(idx, l.rules.size())]; }>(
             "idx")
         .iter<[](const RuleList& l) { return bind::wrap_as(rule_list_iter_class(), RuleListIter{l.rules, 0}); }>()
-        .str<[](const RuleList& l) { return project::format_rules_table(l.rules, l.layer_names, true); }>()
+        .str<[](const RuleList& l) { return tech::format_rules_table(l.rules, l.layer_names, true); }>()
         .repr<[](const RuleList& l) { return fmt::format("RuleList({} rules)", l.rules.size()); }>()
         .build();
 }

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 #include "args.hpp"
 
@@ -16,7 +16,7 @@ namespace qel::python {
 
 struct ScriptCell {
     library::Cell cell;
-    std::optional<project::Technology> tech;
+    std::optional<tech::Technology> tech;
     bool auto_check = true;
 };
 
@@ -28,6 +28,6 @@ struct ScriptCell {
 // without a technology (one line), and
 //   layer "M9" not found in the attached Technology
 // for a name the technology does not know.
-library::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer);
+ids::LayerId resolve_layer(const ScriptCell& cell, const LayerArg& layer);
 
 }  // namespace qel::python

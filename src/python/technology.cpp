@@ -15,12 +15,12 @@
 #include "bind/bind.hpp"
 #include "io/techfile/reader.hpp"
 #include "classes.hpp"
-#include "library/layer_id.hpp"
-#include "project/electrical_param.hpp"
-#include "project/fill_style.hpp"
-#include "project/layer_info.hpp"
-#include "project/layer_style.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/electrical_param.hpp"
+#include "tech/fill_style.hpp"
+#include "tech/layer_info.hpp"
+#include "tech/layer_style.hpp"
+#include "tech/technology.hpp"
 #include "layer_def_snapshot.hpp"
 #include "rule_list.hpp"
 #include "util/number_format.hpp"
@@ -28,18 +28,18 @@
 
 namespace qel::python {
 
-using library::LayerId;
-using project::FillStyle;
-using project::LayerElectricalParam;
-using project::LayerStyle;
-using project::Technology;
-using project::ViaLayer;
+using ids::LayerId;
+using tech::FillStyle;
+using tech::LayerElectricalParam;
+using tech::LayerStyle;
+using tech::Technology;
+using tech::ViaLayer;
 
 namespace {
 
 // Turn a rule operation's failure into ValueError with the error's text;
 // the technology reports the failure before changing anything.
-void value_error_on_failure(const std::expected<void, drc::DrcError>& r) {
+void value_error_on_failure(const std::expected<void, rules::DrcError>& r) {
     if (!r) bind::raise(PyExc_ValueError, r.error().message());
 }
 
@@ -47,7 +47,7 @@ std::vector<LayerDefSnapshot> layer_snapshots(const Technology& tech) {
     std::vector<LayerDefSnapshot> out;
     out.reserve(tech.layer_count());
     for (const LayerId id : tech.sorted_layer_ids()) {
-        const project::LayerInfo* info = tech.get_layer_def(id);
+        const tech::LayerInfo* info = tech.get_layer_def(id);
         if (!info) continue;  // sorted_layer_ids lists defined layers only
         out.push_back({info->def.name, id.layer, id.datatype, info->abbrev.value_or(std::string())});
     }
@@ -58,7 +58,7 @@ bind::Ref all_rules(const Technology& tech) {
     const auto rules = tech.rules();
     bind::Ref list = bind::Ref::checked(PyList_New(static_cast<Py_ssize_t>(rules.size())));
     Py_ssize_t i = 0;
-    for (const project::RuleEntry& entry : rules) {
+    for (const tech::RuleEntry& entry : rules) {
         bind::Ref rule = bind::to_python(entry.rule);
         bind::Ref enabled = bind::to_python(entry.enabled);
         PyList_SET_ITEM(list.get(), i++, bind::Ref::checked(PyTuple_Pack(2, rule.get(), enabled.get())).release());
@@ -116,7 +116,7 @@ PyTypeObject* make_technology_class() {
         .method<[](const Technology& t, LayerId layer_id) { return t.layer_abbrev(layer_id); }>("layer_abbrev",
                                                                                                  "layer_id")
         .method<&all_rules>("all_rules")
-        .method<[](Technology& t, drc::DRCRule rule) { value_error_on_failure(t.add_rule(std::move(rule))); }>(
+        .method<[](Technology& t, rules::DRCRule rule) { value_error_on_failure(t.add_rule(std::move(rule))); }>(
             "add_rule", "rule",
             "Add a DRC rule to this technology.\n"
             "\n"
@@ -159,7 +159,7 @@ std::string via_text(const ViaLayer& v) {
     return fmt::format("ViaLayer(bottom={}, cut={}, top={})", v.bottom, v.cut, v.top);
 }
 std::string electrical_text(const LayerElectricalParam& p) {
-    return fmt::format("ElectricalParameter({}, layer={}, value={})", project::electrical_param_kind_name(p.kind),
+    return fmt::format("ElectricalParameter({}, layer={}, value={})", tech::electrical_param_kind_name(p.kind),
                        p.layer.layer, util::shortest_decimal(p.value));
 }
 }  // namespace
@@ -177,7 +177,7 @@ PyTypeObject* make_via_layer_class() {
 PyTypeObject* make_electrical_parameter_class() {
     return bind::Class<LayerElectricalParam>("ElectricalParameter")
         .getter<[](const LayerElectricalParam& p) {
-            return std::string(project::electrical_param_kind_name(p.kind));
+            return std::string(tech::electrical_param_kind_name(p.kind));
         }>("kind")
         .getter<[](const LayerElectricalParam& p) { return p.layer.layer; }>("layer")
         .getter<[](const LayerElectricalParam& p) { return p.value; }>("value")

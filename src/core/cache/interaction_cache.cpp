@@ -15,7 +15,7 @@ using geo::Shape;
 using library::Cell;
 using library::InteractionBoundary;
 using library::Layer;
-using library::LayerId;
+using ids::LayerId;
 using library::RegionRecipe;
 using library::RegionRecipes;
 using Kind = RegionRecipe::Kind;
@@ -37,8 +37,8 @@ void grow_into(const Shape& s, int32_t amount, std::vector<Shape>& out) {
 
 // The layer when the cell has it and it holds a shape.
 const Layer* filled(const Cell& cell, LayerId id) {
-    const Layer* l = cell.get_layer(id);
-    return l && !l->shapes.empty() ? l : nullptr;
+    const Layer* l = cell.layer(id);
+    return l && !l->shapes().empty() ? l : nullptr;
 }
 
 // What a recipe derives from the source layer: for Grown the shapes from
@@ -46,8 +46,8 @@ const Layer* filled(const Cell& cell, LayerId id) {
 std::vector<Shape> derive(const Layer& source, Kind kind, int32_t amount, size_t from) {
     std::vector<Shape> out;
     if (kind == Kind::Grown) {
-        for (size_t i = from; i < source.shapes.size(); ++i) grow_into(source.shapes[i], amount, out);
-    } else if (std::optional<geo::Boundary> c = enclosure_complement(source.boundary, amount, geo::AABB::empty())) {
+        for (size_t i = from; i < source.shapes().size(); ++i) grow_into(source.shapes()[i], amount, out);
+    } else if (std::optional<geo::Boundary> c = enclosure_complement(source.boundary(), amount, geo::AABB::empty())) {
         out = c->shapes();
     }
     return out;
@@ -72,7 +72,7 @@ std::vector<RegionRecipe>::iterator find_rule(RegionRecipes& r, Kind kind, int32
 // Adds the whole contribution of a recipe over the source's current shapes.
 void add_whole(InteractionBoundary& e, bool forbidden, Kind kind, int32_t amount, const Layer& source) {
     RegionRecipes r = recipes(e, forbidden);
-    const uint64_t n = source.shapes.size();
+    const uint64_t n = source.shapes().size();
     auto it = find_rule(r, kind, amount);
     if (r.known && it != r.list.end() && it->source_shapes == n) return;  // already in: a union takes it once
     merge(e, forbidden, derive(source, kind, amount, 0));
@@ -146,7 +146,7 @@ bool can_extend(InteractionBoundary& e, const std::vector<const Wanted*>& wanted
             ++count;
             auto it = find_rule(r, w->kind, w->amount);
             if (it == r.list.end()) return false;
-            const uint64_t now = cell.get_layer(w->source)->shapes.size();
+            const uint64_t now = cell.layer(w->source)->shapes().size();
             if (it->source_shapes > now) return false;
             if (it->source_shapes < now && w->kind != Kind::Grown) return false;
         }
@@ -159,64 +159,64 @@ void extend(InteractionBoundary& e, const std::vector<const Wanted*>& wanted, co
     for (const Wanted* w : wanted) {
         RegionRecipes r = recipes(e, w->forbidden);
         auto it = find_rule(r, w->kind, w->amount);
-        const Layer& source = *cell.get_layer(w->source);
-        if (it->source_shapes == source.shapes.size()) continue;
+        const Layer& source = *cell.layer(w->source);
+        if (it->source_shapes == source.shapes().size()) continue;
         merge(e, w->forbidden, derive(source, w->kind, w->amount, it->source_shapes));
-        it->source_shapes = source.shapes.size();
+        it->source_shapes = source.shapes().size();
         recipes(e, w->forbidden) = std::move(r);
     }
 }
 
 }  // namespace
 
-void rebuild_interaction_cache(Cell& cell, const project::Technology& tech) {
+void rebuild_interaction_cache(Cell& cell, const tech::Technology& tech) {
     const uint64_t r = tech.rule_revision();
-    const uint64_t v = cell.version;
+    const uint64_t v = cell.version();
     Rebuild rb{cell, {}};
-    for (const auto& [id, layer] : cell.layers)
+    for (const auto& [id, layer] : cell.layers())
         if (!layer.is_up_to_date(r, v)) rb.fresh.emplace(id, Entries{});
     if (rb.fresh.empty()) return;
 
-    for (const project::RuleEntry& e : tech.rules()) {
+    for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled || !e.rule.scope.is_inter_layer()) continue;
         const LayerId a = e.rule.scope.layer(), b = *e.rule.scope.other();
         const int32_t amount = amount_of(e.rule.kind.threshold());
-        if (e.rule.kind.tag() == drc::RuleKind::Tag::MinSpacing) {
+        if (e.rule.kind.tag() == rules::RuleKind::Tag::MinSpacing) {
             rb.apply_spacing(a, b, amount);
             rb.apply_spacing(b, a, amount);
-        } else if (e.rule.kind.tag() == drc::RuleKind::Tag::MinEnclosure) {
+        } else if (e.rule.kind.tag() == rules::RuleKind::Tag::MinEnclosure) {
             const LayerId outer = a, inner = b;
             if (Entries* entries = rb.stale(outer))
                 if (const Layer* i = filled(cell, inner)) add_whole((*entries)[inner], false, Kind::Grown, amount, *i);
             if (Entries* entries = rb.stale(inner))
-                if (const Layer* o = cell.get_layer(outer))
-                    if (!o->shapes.empty()) add_whole((*entries)[outer], true, Kind::EnclosureComplement, amount, *o);
+                if (const Layer* o = cell.layer(outer))
+                    if (!o->shapes().empty()) add_whole((*entries)[outer], true, Kind::EnclosureComplement, amount, *o);
         }
     }
     for (auto& [id, entries] : rb.fresh) {
-        Layer& layer = cell.layers.at(id);
+        Layer& layer = *cell.layer(id);
         layer.interactions = std::move(entries);
         layer.built_rule_revision = r;
         layer.built_cell_version = v;
     }
 }
 
-void update_cache_for_new_shape(Cell& cell, const project::Technology& tech, LayerId n_id, const Shape& shape) {
-    if (!cell.get_layer(n_id)) return;
-    const uint64_t n_count = cell.get_layer(n_id)->shapes.size();
+void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerId n_id, const Shape& shape) {
+    if (!cell.layer(n_id)) return;
+    const uint64_t n_count = cell.layer(n_id)->shapes().size();
     std::vector<Wanted> wanted;  // the layer's own regions, in rule order
 
     // Target entries: the other layers take the new shape's contribution.
     const auto target = [&](LayerId t) -> InteractionBoundary* {
         if (t == n_id) return nullptr;  // the layer's own entries are recomputed below
-        Layer* l = cell.get_layer(t);
+        Layer* l = cell.layer(t);
         return l ? &l->interactions[n_id] : nullptr;
     };
-    for (const project::RuleEntry& e : tech.rules()) {
+    for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled || !e.rule.scope.involves(n_id)) continue;
         const int32_t amount = amount_of(e.rule.kind.threshold());
-        const drc::RuleScope& scope = e.rule.scope;
-        if (e.rule.kind.tag() == drc::RuleKind::Tag::MinSpacing) {
+        const rules::RuleScope& scope = e.rule.scope;
+        if (e.rule.kind.tag() == rules::RuleKind::Tag::MinSpacing) {
             if (!scope.is_inter_layer()) {
                 wanted.push_back({n_id, true, Kind::Grown, amount});
                 continue;
@@ -224,12 +224,12 @@ void update_cache_for_new_shape(Cell& cell, const project::Technology& tech, Lay
             const LayerId x = scope.layer() == n_id ? *scope.other() : scope.layer();
             if (InteractionBoundary* t = target(x)) add_delta(*t, true, amount, shape, n_count);
             if (filled(cell, x)) wanted.push_back({x, true, Kind::Grown, amount});
-        } else if (e.rule.kind.tag() == drc::RuleKind::Tag::MinEnclosure && scope.is_inter_layer()) {
+        } else if (e.rule.kind.tag() == rules::RuleKind::Tag::MinEnclosure && scope.is_inter_layer()) {
             const LayerId outer = scope.layer(), inner = *scope.other();
             if (inner != n_id) {  // the new shape is on the outer layer
                 if (InteractionBoundary* t = target(inner)) {
                     if (std::optional<geo::Boundary> c =
-                            enclosure_complement(cell.get_layer(n_id)->boundary, amount, geo::AABB::empty())) {
+                            enclosure_complement(cell.layer(n_id)->boundary(), amount, geo::AABB::empty())) {
                         t->replace_forbidden(*c);
                         t->forbidden_recipes() = RegionRecipes{{{Kind::EnclosureComplement, amount, n_count}}, true};
                     }
@@ -244,7 +244,7 @@ void update_cache_for_new_shape(Cell& cell, const project::Technology& tech, Lay
 
     // The layer's own entries: kept and extended where their derivation is
     // unchanged, recomputed otherwise; entries no rule asks for go.
-    Layer& own = *cell.get_layer(n_id);
+    Layer& own = *cell.layer(n_id);
     std::vector<LayerId> sources;
     for (const Wanted& w : wanted)
         if (std::find(sources.begin(), sources.end(), w.source) == sources.end()) sources.push_back(w.source);
@@ -264,7 +264,7 @@ void update_cache_for_new_shape(Cell& cell, const project::Technology& tech, Lay
             continue;
         }
         InteractionBoundary fresh;
-        for (const Wanted* w : mine) add_whole(fresh, w->forbidden, w->kind, w->amount, *cell.get_layer(s));
+        for (const Wanted* w : mine) add_whole(fresh, w->forbidden, w->kind, w->amount, *cell.layer(s));
         next.emplace(s, std::move(fresh));
     }
     own.interactions = std::move(next);

@@ -20,8 +20,8 @@
 // insertion so that they stay usable until the next rebuild.
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::cache {
 
@@ -31,7 +31,7 @@ namespace qel::cache {
 // change at all when no layer is stale, so repeated calls cost nothing
 // until the rules or the geometry change. Layers named by a rule but absent
 // from the cell contribute nothing and are not created.
-void rebuild_interaction_cache(library::Cell& cell, const project::Technology& tech);
+void rebuild_interaction_cache(library::Cell& cell, const tech::Technology& tech);
 
 // The incremental update after `shape` was inserted on `layer` (it is
 // already in the layer's shapes and boundary). For every enabled rule
@@ -43,7 +43,7 @@ void rebuild_interaction_cache(library::Cell& cell, const project::Technology& t
 // changed are extended by the shapes added since rather than recomputed, so
 // an insertion costs about log n, not n (the enclosure complement of an
 // outer layer that received the shape is recomputed in full).
-void update_cache_for_new_shape(library::Cell& cell, const project::Technology& tech, library::LayerId layer,
+void update_cache_for_new_shape(library::Cell& cell, const tech::Technology& tech, ids::LayerId layer,
                                 const geo::Shape& shape);
 
 }  // namespace qel::cache

@@ -5,10 +5,10 @@
 
 namespace qel::cache {
 
-int32_t spacing_padding(const project::Technology& tech, library::LayerId layer) {
+int32_t spacing_padding(const tech::Technology& tech, ids::LayerId layer) {
     uint32_t pad = 0;
-    for (const project::RuleEntry& e : tech.rules())
-        if (e.enabled && e.rule.kind.tag() == drc::RuleKind::Tag::MinSpacing && e.rule.scope.involves(layer))
+    for (const tech::RuleEntry& e : tech.rules())
+        if (e.enabled && e.rule.kind.tag() == rules::RuleKind::Tag::MinSpacing && e.rule.scope.involves(layer))
             pad = std::max(pad, e.rule.kind.threshold());
     return static_cast<int32_t>(std::min<uint32_t>(pad, std::numeric_limits<int32_t>::max()));
 }

@@ -3,8 +3,8 @@
 // kept from anything a spacing rule relates it to.
 #include <cstdint>
 
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::cache {
 
@@ -12,6 +12,6 @@ namespace qel::cache {
 // involves `layer` (an IntraLayer rule on it, or an InterLayer rule naming
 // it on either side; layer and datatype compared), saturated to the signed
 // 32-bit range; 0 when there is none.
-int32_t spacing_padding(const project::Technology& tech, library::LayerId layer);
+int32_t spacing_padding(const tech::Technology& tech, ids::LayerId layer);
 
 }  // namespace qel::cache

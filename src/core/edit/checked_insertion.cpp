@@ -8,7 +8,7 @@
 
 #include "cache/interaction_cache.hpp"
 #include "cache/padding.hpp"
-#include "drc/drc_error.hpp"
+#include "rules/drc_error.hpp"
 #include "edit/rejection_report.hpp"
 #include "placement/legality.hpp"
 
@@ -17,8 +17,8 @@ namespace {
 
 using geo::Boundary;
 using library::Cell;
-using library::CellId;
-using library::LayerId;
+using ids::CellId;
+using ids::LayerId;
 
 Boundary placed(const Boundary& b, const geo::Translate& t) {
     Boundary out;
@@ -33,11 +33,11 @@ bool add_shape_to_cell(library::Library& lib, CellId id, uint16_t layer, uint16_
     const LayerId layer_id{layer, datatype};
     const Cell* cell = lib.get_cell(id);
     if (!cell) {
-        report_line(render_drc_error(drc::DrcError(drc::DrcError::LayerNotFound{id.debug_string(), layer_id})));
+        report_line(render_drc_error(rules::DrcError(rules::DrcError::LayerNotFound{id.debug_string(), layer_id})));
         return false;
     }
     if (!placement::is_legal_placement(shape, geo::Translate{}, *cell, layer_id)) {
-        report_line(render_drc_error(drc::DrcError(drc::DrcError::ShapeRejected{cell->name, layer_id})));
+        report_line(render_drc_error(rules::DrcError(rules::DrcError::ShapeRejected{cell->name, layer_id})));
         return false;
     }
     return add_shape_to_cell_unchecked(lib, id, layer, datatype, std::move(shape));
@@ -58,7 +58,7 @@ bool add_shape_to_cell_unchecked(library::Library& lib, CellId id, uint16_t laye
     Boundary alone;
     alone.push(std::move(shape));
     const Boundary delta = alone.expand(cache::spacing_padding(*lib.technology, layer_id));
-    cell->cell_boundary.merge(delta);
+    cell->merge_into_cell_boundary(delta);
     propagate_cell_boundary_delta(lib, id, delta);
     return true;
 }
@@ -68,14 +68,14 @@ bool add_instance_to_cell(library::Library& lib, CellId parent_id, CellId child_
     Cell* child = lib.get_cell(child_id);
     if (!parent || !child) return false;
     if (lib.reaches(child_id, parent_id)) return false;  // the instance would close a cycle
-    const Boundary delta = placed(child->cell_boundary, instance.translate);
+    const Boundary delta = placed(child->cell_boundary(), instance.translate);
     // The instance is recorded under the child's identifier whatever it
-    // names itself, so that the propagation below finds it.
+    // names itself, so that the propagation below finds it. add_instance
+    // places the child's keep-out boundary into the parent's, appends the
+    // instance and bumps the version.
     instance.cell_id = child_id;
-    parent->cell_boundary.merge(delta);
-    parent->instances.push_back(std::move(instance));
-    parent->version += 1;
-    child->parents.insert(parent_id);
+    parent->add_instance(std::move(instance), lib);
+    child->add_parent(parent_id);
     propagate_cell_boundary_delta(lib, parent_id, delta);
     return true;
 }
@@ -92,10 +92,10 @@ void propagate_cell_boundary_delta(library::Library& lib, CellId id, const Bound
     const auto open = [&lib](CellId cid, Boundary d) {
         Frame f{cid, std::move(d), {}, 0};
         if (const Cell* cell = lib.get_cell(cid))
-            for (CellId pid : cell->parents)
+            for (CellId pid : cell->parents())
                 if (const Cell* parent = lib.get_cell(pid))
-                    for (size_t i = 0; i < parent->instances.size(); ++i)
-                        if (parent->instances[i].cell_id == cid) f.todo.emplace_back(pid, i);
+                    for (size_t i = 0; i < parent->instances().size(); ++i)
+                        if (parent->instances()[i].cell_id == cid) f.todo.emplace_back(pid, i);
         return f;
     };
     std::vector<Frame> stack;
@@ -109,9 +109,9 @@ void propagate_cell_boundary_delta(library::Library& lib, CellId id, const Bound
         const auto [pid, index] = top.todo[top.next++];
         if (std::any_of(stack.begin(), stack.end(), [pid](const Frame& f) { return f.id == pid; })) continue;
         Cell* parent = lib.get_cell(pid);
-        if (!parent || index >= parent->instances.size()) continue;
-        Boundary up = placed(top.delta, parent->instances[index].translate);
-        parent->cell_boundary.merge(up);
+        if (!parent || index >= parent->instances().size()) continue;
+        Boundary up = placed(top.delta, parent->instances()[index].translate);
+        parent->merge_into_cell_boundary(up);
         stack.push_back(open(pid, std::move(up)));  // `top` is not used past this point
     }
 }
@@ -120,17 +120,17 @@ void rebuild_cache_for_cell(library::Library& lib, CellId id) {
     Cell* cell = lib.get_cell(id);
     if (!cell) return;
     Boundary b;
-    for (const library::Instance& inst : cell->instances) {
+    for (const library::Instance& inst : cell->instances()) {
         const Cell* child = lib.get_cell(inst.cell_id);
         if (!child) continue;
-        for (const geo::Shape& s : child->cell_boundary.shapes()) b.push(s.transform(inst.translate));
+        for (const geo::Shape& s : child->cell_boundary().shapes()) b.push(s.transform(inst.translate));
         b.compact();
     }
     if (!lib.technology) return;
     cache::rebuild_interaction_cache(*cell, *lib.technology);
-    for (const auto& [layer_id, layer] : cell->layers)
-        if (!layer.boundary.empty()) b.merge(layer.boundary.expand(cache::spacing_padding(*lib.technology, layer_id)));
-    cell->cell_boundary = std::move(b);
+    for (const auto& [layer_id, layer] : cell->layers())
+        if (!layer.boundary().empty()) b.merge(layer.boundary().expand(cache::spacing_padding(*lib.technology, layer_id)));
+    cell->replace_cell_boundary(std::move(b));
 }
 
 }  // namespace qel::edit

@@ -15,7 +15,7 @@
 
 #include "geo/boundary.hpp"
 #include "geo/shape.hpp"
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/library.hpp"
 
@@ -28,7 +28,7 @@ namespace qel::edit {
 // through add_shape_to_cell_unchecked, illegal ones are dropped and
 // reported (ShapeRejected) on standard error, the cell unchanged. A
 // missing cell is reported (LayerNotFound) and yields false.
-bool add_shape_to_cell(library::Library& lib, library::CellId id, uint16_t layer, uint16_t datatype, geo::Shape shape);
+bool add_shape_to_cell(library::Library& lib, ids::CellId id, uint16_t layer, uint16_t datatype, geo::Shape shape);
 
 // Commits the shape (Cell::add_shape_unchecked: version + 1) and, with a
 // technology, patches the interaction cache (cache::update_cache_for_new_
@@ -36,7 +36,7 @@ bool add_shape_to_cell(library::Library& lib, library::CellId id, uint16_t layer
 // and propagates that delta to every ancestor. False (with the line
 // "add_shape_to_cell_unchecked: cell <id> not found" on standard error)
 // when the cell does not exist.
-bool add_shape_to_cell_unchecked(library::Library& lib, library::CellId id, uint16_t layer, uint16_t datatype,
+bool add_shape_to_cell_unchecked(library::Library& lib, ids::CellId id, uint16_t layer, uint16_t datatype,
                                  geo::Shape shape);
 
 // Appends the instance to `parent` with the child's keep-out boundary
@@ -45,19 +45,19 @@ bool add_shape_to_cell_unchecked(library::Library& lib, library::CellId id, uint
 // False, with nothing changed, when either cell is missing or when the
 // instance would make a cycle (the child is the parent or instantiates it,
 // directly or further down).
-bool add_instance_to_cell(library::Library& lib, library::CellId parent, library::CellId child,
+bool add_instance_to_cell(library::Library& lib, ids::CellId parent, ids::CellId child,
                           library::Instance instance);
 
 // Appends `delta` (in the cell's coordinates), placed by each instance, to
 // every parent's cell_boundary, and so on up: once per instance path. A
 // parent already on the current path is skipped (only possible if a cycle
 // was built by other means).
-void propagate_cell_boundary_delta(library::Library& lib, library::CellId id, const geo::Boundary& delta);
+void propagate_cell_boundary_delta(library::Library& lib, ids::CellId id, const geo::Boundary& delta);
 
 // Recomputes the cell's keep-out boundary (children's as placed, then each
 // own layer grown by its padding) and rebuilds its stale interaction cache
 // layers. Nothing changes without a technology. Children must be rebuilt
 // before the parents that instantiate them.
-void rebuild_cache_for_cell(library::Library& lib, library::CellId id);
+void rebuild_cache_for_cell(library::Library& lib, ids::CellId id);
 
 }  // namespace qel::edit

@@ -1,14 +1,14 @@
 #include "edit/rejection_report.hpp"
 
-#include <iostream>
-
 #include <fmt/format.h>
+
+#include "util/warning_sink.hpp"
 
 namespace qel::edit {
 
 // A plain rendering in the diagnostic renderer's layout: the code, then the
 // message under a cross, then the help text indented under "help:".
-std::string render_drc_error(const drc::DrcError& error) {
+std::string render_drc_error(const rules::DrcError& error) {
     std::string out = fmt::format("{}\n\n  \u00d7 {}\n", error.code(), error.message());
     if (std::optional<std::string> help = error.help()) {
         std::string indented;
@@ -21,6 +21,6 @@ std::string render_drc_error(const drc::DrcError& error) {
     return out;
 }
 
-void report_line(const std::string& text) { std::cerr << text << '\n'; }
+void report_line(const std::string& text) { util::warn(text); }
 
 }  // namespace qel::edit

@@ -4,14 +4,15 @@
 // followed by a line break.
 #include <string>
 
-#include "drc/drc_error.hpp"
+#include "rules/drc_error.hpp"
 
 namespace qel::edit {
 
 // The diagnostic text of a DrcError, without the final line break.
-std::string render_drc_error(const drc::DrcError& error);
+std::string render_drc_error(const rules::DrcError& error);
 
-// Writes one message to the engine's standard-error channel.
+// Hands one message to the engine's warning channel (util/warning_sink:
+// standard error unless a host installed its own sink).
 void report_line(const std::string& text);
 
 }  // namespace qel::edit

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <set>
+
+#include "util/warning_sink.hpp"
 
 namespace qel::geo {
 namespace {
@@ -117,7 +118,7 @@ std::vector<Triangle> triangulate_polygon(std::span<const Vertex> vertices) {
     size_t left = n;
     while (left > 3) {
         if (ears.empty()) {
-            std::fputs("triangulation failed: no ear found. polygon might be self-intersecting.\n", stderr);
+            util::warn("triangulation failed: no ear found. polygon might be self-intersecting.");
             return triangles;
         }
         const size_t e = *ears.begin();

@@ -1,33 +1,33 @@
 #include "library/cell.hpp"
 
-#include <cstdio>
 #include <fmt/format.h>
 
 #include "library/library.hpp"
+#include "util/warning_sink.hpp"
 
 namespace qel::library {
 
-const Layer* Cell::get_layer(LayerId layer_id) const {
-    auto it = layers.find(layer_id);
-    return it == layers.end() ? nullptr : &it->second;
+const Layer* Cell::layer(ids::LayerId layer_id) const {
+    auto it = layers_.find(layer_id);
+    return it == layers_.end() ? nullptr : &it->second;
 }
 
-Layer* Cell::get_layer(LayerId layer_id) {
-    auto it = layers.find(layer_id);
-    return it == layers.end() ? nullptr : &it->second;
+Layer* Cell::layer(ids::LayerId layer_id) {
+    auto it = layers_.find(layer_id);
+    return it == layers_.end() ? nullptr : &it->second;
 }
 
-Layer& Cell::ensure_layer(LayerId layer_id) {
-    return layers.try_emplace(layer_id, layer_id).first->second;
+Layer& Cell::ensure_layer(ids::LayerId layer_id) {
+    return layers_.try_emplace(layer_id, layer_id).first->second;
 }
 
 void Cell::add_shape_unchecked(uint16_t layer, uint16_t datatype, geo::Shape shape) {
-    add_shape_unchecked(LayerId{layer, datatype}, std::move(shape));
+    add_shape_unchecked(ids::LayerId{layer, datatype}, std::move(shape));
 }
 
-void Cell::add_shape_unchecked(LayerId layer_id, geo::Shape shape) {
+void Cell::add_shape_unchecked(ids::LayerId layer_id, geo::Shape shape) {
     ensure_layer(layer_id).add_shape_unchecked(std::move(shape));
-    ++version;
+    ++version_;
 }
 
 void Cell::add_instance(Instance instance, const Library& library) {
@@ -35,25 +35,29 @@ void Cell::add_instance(Instance instance, const Library& library) {
         // Transform first, append second: the child may be this very cell
         // (a self-instance), and its boundary must be read before it grows.
         std::vector<geo::Shape> placed;
-        placed.reserve(child->cell_boundary.shapes().size());
-        for (const geo::Shape& s : child->cell_boundary.shapes()) placed.push_back(s.transform(instance.translate));
+        placed.reserve(child->cell_boundary_.shapes().size());
+        for (const geo::Shape& s : child->cell_boundary_.shapes()) placed.push_back(s.transform(instance.translate));
         // Pushing shape by shape grows the box by the union of the placed
         // boxes (min/max is associative), exactly as one union would.
-        for (geo::Shape& s : placed) cell_boundary.push(std::move(s));
-        cell_boundary.compact();
+        for (geo::Shape& s : placed) cell_boundary_.push(std::move(s));
+        cell_boundary_.compact();
     } else {
-        fmt::print(stderr, "Warning: Instance refers to unknown CellId {}\n", instance.cell_id.debug_string());
-        std::fflush(stderr);
+        util::warn(fmt::format("Warning: Instance refers to unknown CellId {}", instance.cell_id.debug_string()));
     }
-    instances.push_back(std::move(instance));
-    ++version;
+    instances_.push_back(std::move(instance));
+    ++version_;
+}
+
+void Cell::add_to_cell_boundary(geo::Shape shape) {
+    cell_boundary_.push(std::move(shape));
+    ++version_;
 }
 
 void Cell::compact_boundaries() {
     // Deferred: each boundary compacts when it is next read or changed, so a
     // layout that is only stored and written out never pays for it.
-    cell_boundary.compact_later();
-    for (auto& [layer_id, layer] : layers) layer.boundary.compact_later();
+    cell_boundary_.compact_later();
+    for (auto& [layer_id, layer] : layers_) layer.compact_later();
 }
 
 }  // namespace qel::library

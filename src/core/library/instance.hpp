@@ -3,13 +3,13 @@
 #include <string>
 
 #include "geo/translate.hpp"
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 
 namespace qel::library {
 
 struct Instance {
     std::string name;
-    CellId cell_id;
+    ids::CellId cell_id;
     geo::Translate translate;
 
     friend bool operator==(const Instance&, const Instance&) = default;

@@ -3,8 +3,8 @@
 namespace qel::library {
 
 void Layer::add_shape_unchecked(geo::Shape shape) {
-    boundary.push(shape);
-    shapes.push_back(std::move(shape));
+    boundary_.push(shape);
+    shapes_.push_back(std::move(shape));
 }
 
 }  // namespace qel::library

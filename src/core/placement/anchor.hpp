@@ -11,18 +11,18 @@
 #include "geo/shape.hpp"
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace qel::placement {
 
 struct Anchor {
-    using KeepOuts = std::vector<std::pair<library::LayerId, geo::Boundary>>;
+    using KeepOuts = std::vector<std::pair<ids::LayerId, geo::Boundary>>;
 
     std::optional<KeepOuts> keep_outs;  // absent for an anchor known only by its box
     geo::AABB aabb;
 
     // keep-outs [(layer, a boundary holding the shape)], box the shape's box.
-    static Anchor from_shape_on_layer(const geo::Shape& shape, library::LayerId layer);
+    static Anchor from_shape_on_layer(const geo::Shape& shape, ids::LayerId layer);
     // Box of the cell's keep-out boundary (cell_boundary); keep-outs: a copy
     // of each layer's boundary that holds a shape, in the cell's layer order.
     static Anchor from_cell(const library::Cell& cell);

@@ -66,8 +66,8 @@ bool covers_required(const Shape& p, const library::Layer& layer) {
 }  // namespace
 
 bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
-                        library::LayerId layer_id) {
-    const library::Layer* layer = cell.get_layer(layer_id);
+                        ids::LayerId layer_id) {
+    const library::Layer* layer = cell.layer(layer_id);
     if (!layer || layer->interactions.empty()) return true;
     const Shape p = footprint.transform(at);
     std::vector<uint32_t> ids;
@@ -81,15 +81,15 @@ bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const 
 }
 
 bool is_legal_instance_placement(const library::Cell& child, const geo::Translate& at, const library::Cell& parent) {
-    for (const auto& [id, layer] : child.layers)
-        for (const Shape& s : layer.shapes)
+    for (const auto& [id, layer] : child.layers())
+        for (const Shape& s : layer.shapes())
             if (!is_legal_placement(s, at, parent, id)) return false;
     return true;
 }
 
 geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
-                                     library::LayerId layer_id) {
-    const library::Layer* layer = cell.get_layer(layer_id);
+                                     ids::LayerId layer_id) {
+    const library::Layer* layer = cell.layer(layer_id);
     if (!layer) return geo::Proximity::neutral();
     const Shape p = footprint.transform(at);
     geo::ProximityAccumulator acc;
@@ -112,7 +112,7 @@ std::optional<int32_t> slide_delta(const geo::Proximity& proximity, Side side, i
     return side == Side::Right || side == Side::Top ? -s : s;
 }
 
-std::optional<uint32_t> max_layer_spacing(const project::Technology& tech, library::LayerId a, library::LayerId b) {
+std::optional<uint32_t> max_layer_spacing(const tech::Technology& tech, ids::LayerId a, ids::LayerId b) {
     return tech.min_spacing(a, b);
 }
 

@@ -21,9 +21,9 @@
 #include "geo/shape.hpp"
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 #include "placement/side.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::placement {
 
@@ -32,7 +32,7 @@ namespace qel::placement {
 // every required shape of every entry. Forbidden shapes are all checked
 // before any (costlier) coverage test.
 bool is_legal_placement(const geo::Shape& footprint, const geo::Translate& at, const library::Cell& cell,
-                        library::LayerId layer);
+                        ids::LayerId layer);
 
 // Every shape of every layer of the child, placed by `at`, legal on the
 // same layer of the parent (true for a child without layers).
@@ -44,7 +44,7 @@ bool is_legal_instance_placement(const library::Cell& child, const geo::Translat
 // the neutral Separated value for a layer the cell does not have or with
 // no forbidden shapes). Required regions play no part.
 geo::Proximity max_legal_translation(const geo::Shape& footprint, const geo::Translate& at,
-                                     const library::Cell& cell, library::LayerId layer);
+                                     const library::Cell& cell, ids::LayerId layer);
 
 // How far to move an object placed on `side` back towards its anchor so
 // that it stops `gap` short of the first contact: the travel in that
@@ -56,6 +56,6 @@ std::optional<int32_t> slide_delta(const geo::Proximity& proximity, Side side, i
 // The largest enabled MinSpacing threshold between a and b (intra-layer
 // rules, and inter-layer rules whose both layers are a, when a == b;
 // inter-layer rules on the pair in either order otherwise).
-std::optional<uint32_t> max_layer_spacing(const project::Technology& tech, library::LayerId a, library::LayerId b);
+std::optional<uint32_t> max_layer_spacing(const tech::Technology& tech, ids::LayerId a, ids::LayerId b);
 
 }  // namespace qel::placement

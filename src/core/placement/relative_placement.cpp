@@ -71,7 +71,7 @@ geo::Translate Placement::place_aabb(const geo::AABB& c) const {
     return geo::Translate{wrap_sub(x, c.min.x), wrap_sub(y, c.min.y), geo::Orientation::R0};
 }
 
-std::optional<geo::Shape> place_shape(library::Cell& cell, library::LayerId layer, const geo::Shape& shape,
+std::optional<geo::Shape> place_shape(library::Cell& cell, ids::LayerId layer, const geo::Shape& shape,
                                       const Placement& p) {
     geo::Translate t = p.place_aabb(shape.aabb());
     if (p.gap_kind == GapKind::FromDrc)
@@ -83,20 +83,20 @@ std::optional<geo::Shape> place_shape(library::Cell& cell, library::LayerId laye
 }
 
 std::optional<library::Instance> place_instance(library::Cell& parent, const library::Library& library,
-                                                library::CellId child_id, std::string name, const Placement& p) {
+                                                ids::CellId child_id, std::string name, const Placement& p) {
     const library::Cell* child = library.get_cell(child_id);
-    if (!child || child->cell_boundary.aabb().is_empty()) return std::nullopt;
-    geo::Translate t = p.place_aabb(child->cell_boundary.aabb());
+    if (!child || child->cell_boundary().aabb().is_empty()) return std::nullopt;
+    geo::Translate t = p.place_aabb(child->cell_boundary().aabb());
 
     if (p.gap_kind == GapKind::FromDrc && p.anchor.keep_outs) {
         // Each anchor keep-out grown by the spacing each child layer needs
         // from it, indexed once per (child layer, anchor layer) pair.
         std::optional<int32_t> best;
-        for (const auto& [layer_id, layer] : child->layers) {
-            if (layer.shapes.empty()) continue;
+        for (const auto& [layer_id, layer] : child->layers()) {
+            if (layer.shapes().empty()) continue;
             std::vector<geo::Shape> footprint;
-            footprint.reserve(layer.shapes.size());
-            for (const geo::Shape& s : layer.shapes) footprint.push_back(s.transform(t));
+            footprint.reserve(layer.shapes().size());
+            for (const geo::Shape& s : layer.shapes()) footprint.push_back(s.transform(t));
             for (const auto& [keep_layer, keep_out] : *p.anchor.keep_outs) {
                 uint32_t spacing = 0;
                 if (library.technology)

@@ -13,9 +13,9 @@
 #include "geo/shape.hpp"
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
-#include "library/cell_id.hpp"
+#include "ids/cell_id.hpp"
 #include "library/instance.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 #include "library/library.hpp"
 #include "placement/anchor.hpp"
 #include "placement/side.hpp"
@@ -44,7 +44,7 @@ struct Placement {
 // on that layer. On success the placed shape is added to the cell (no
 // check, no cache update) and returned; nothing when the final position is
 // illegal.
-std::optional<geo::Shape> place_shape(library::Cell& cell, library::LayerId layer, const geo::Shape& shape,
+std::optional<geo::Shape> place_shape(library::Cell& cell, ids::LayerId layer, const geo::Shape& shape,
                                       const Placement& p);
 
 // Places an instance of the library's cell `child` into `parent`. The box
@@ -56,6 +56,6 @@ std::optional<geo::Shape> place_shape(library::Cell& cell, library::LayerId laye
 // parent (Cell::add_instance) and returned; nothing when a child shape
 // would be illegal there.
 std::optional<library::Instance> place_instance(library::Cell& parent, const library::Library& library,
-                                                library::CellId child, std::string name, const Placement& p);
+                                                ids::CellId child, std::string name, const Placement& p);
 
 }  // namespace qel::placement

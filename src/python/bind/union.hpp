@@ -5,7 +5,7 @@
 //       static constexpr std::string_view name = "LayerArg";
 //       static constexpr std::array<std::string_view, 2> kinds = {"Id", "Name"};
 //   };
-//   using LayerArg = bind::Union<LayerArgTag, library::LayerId, std::string>;
+//   using LayerArg = bind::Union<LayerArgTag, ids::LayerId, std::string>;
 //
 // A Union is a std::variant of the kinds (by value), so the bound function
 // reads it with std::get_if / std::visit. Conversion tries each kind in

@@ -17,8 +17,8 @@ using geo::AABB;
 using geo::Rectangle;
 using geo::Shape;
 using library::Cell;
-using library::LayerId;
-using project::Technology;
+using ids::LayerId;
+using tech::Technology;
 
 namespace {
 
@@ -26,23 +26,23 @@ const LayerId L1{1, 0}, L2{2, 0}, L3{3, 0};
 
 Shape R(int x0, int y0, int x1, int y1) { return Shape(Rectangle({x0, y0}, {x1, y1})); }
 
-Technology tech_with(std::vector<drc::DRCRule> rules) {
+Technology tech_with(std::vector<rules::DRCRule> rules) {
     Technology t;
     for (auto& r : rules) EXPECT_TRUE(t.add_rule(std::move(r)).has_value());
     return t;
 }
 
 const library::InteractionBoundary* entry(const Cell& c, LayerId target, LayerId source) {
-    const library::Layer* l = c.get_layer(target);
+    const library::Layer* l = c.layer(target);
     if (!l) return nullptr;
     auto it = l->interactions.find(source);
     return it == l->interactions.end() ? nullptr : &it->second;
 }
 
-bool stamped(const Cell& c, LayerId id) { return c.get_layer(id)->built_cell_version.has_value(); }
+bool stamped(const Cell& c, LayerId id) { return c.layer(id)->built_cell_version.has_value(); }
 
 TEST(InteractionCache, InterLayerSpacingForbidsTheGrownSource) {
-    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20)});
+    const Technology t = tech_with({rules::DRCRule::min_spacing_inter("S", L1, L2, 20)});
     Cell c("c");
     c.ensure_layer(L1);
     c.add_shape_unchecked(L2, R(0, 0, 100, 100));
@@ -56,30 +56,30 @@ TEST(InteractionCache, InterLayerSpacingForbidsTheGrownSource) {
 }
 
 TEST(InteractionCache, IntraLayerRulesOnlyStampTheLayers) {
-    const Technology t = tech_with({drc::DRCRule::min_spacing_intra("S", L1, 20)});
+    const Technology t = tech_with({rules::DRCRule::min_spacing_intra("S", L1, 20)});
     Cell c("c");
     c.add_shape_unchecked(L1, R(0, 0, 10, 10));
     cache::rebuild_interaction_cache(c, t);
-    EXPECT_TRUE(c.get_layer(L1)->interactions.empty());
-    EXPECT_EQ(c.get_layer(L1)->built_rule_revision, t.rule_revision());
-    EXPECT_EQ(c.get_layer(L1)->built_cell_version, c.version);
+    EXPECT_TRUE(c.layer(L1)->interactions.empty());
+    EXPECT_EQ(c.layer(L1)->built_rule_revision, t.rule_revision());
+    EXPECT_EQ(c.layer(L1)->built_cell_version, c.version());
 }
 
 TEST(InteractionCache, RebuildIsLazyUntilRulesOrGeometryChange) {
-    Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20)});
+    Technology t = tech_with({rules::DRCRule::min_spacing_inter("S", L1, L2, 20)});
     Cell c("c");
     c.add_shape_unchecked(L1, R(0, 0, 10, 10));
     c.add_shape_unchecked(L2, R(50, 0, 60, 10));
     cache::rebuild_interaction_cache(c, t);
     // Tamper with a cached region: a second rebuild must not look at it.
-    c.get_layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});
+    c.layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});
     cache::rebuild_interaction_cache(c, t);
     EXPECT_NE(entry(c, L1, L3), nullptr);
 
     ASSERT_TRUE(t.enable_rule("S").has_value());  // already enabled, but the revision moves on
     cache::rebuild_interaction_cache(c, t);
     EXPECT_EQ(entry(c, L1, L3), nullptr);
-    EXPECT_EQ(c.get_layer(L1)->built_rule_revision, t.rule_revision());
+    EXPECT_EQ(c.layer(L1)->built_rule_revision, t.rule_revision());
 
     c.add_shape_unchecked(L2, R(100, 0, 110, 10));
     cache::rebuild_interaction_cache(c, t);
@@ -89,7 +89,7 @@ TEST(InteractionCache, RebuildIsLazyUntilRulesOrGeometryChange) {
 
 // The complement is a ring: its inside is where inner shapes belong.
 TEST(InteractionCache, EnclosureGivesARingAndARequiredRegion) {
-    const Technology t = tech_with({drc::DRCRule::min_enclosure("E", L1, L2, 10)});
+    const Technology t = tech_with({rules::DRCRule::min_enclosure("E", L1, L2, 10)});
     Cell c("c");
     c.add_shape_unchecked(L1, R(0, 0, 100, 100));
     c.add_shape_unchecked(L2, R(20, 20, 30, 30));
@@ -138,8 +138,8 @@ TEST(EnclosureComplement, Cases) {
 }
 
 TEST(InteractionCache, PaddingIsTheLargestSpacingNamingTheLayer) {
-    Technology t = tech_with({drc::DRCRule::min_spacing_intra("a", L1, 15), drc::DRCRule::min_spacing_inter("b", L2, L1, 40),
-                              drc::DRCRule::min_enclosure("c", L1, L3, 99), drc::DRCRule::min_spacing_inter("d", L2, L3, 7)});
+    Technology t = tech_with({rules::DRCRule::min_spacing_intra("a", L1, 15), rules::DRCRule::min_spacing_inter("b", L2, L1, 40),
+                              rules::DRCRule::min_enclosure("c", L1, L3, 99), rules::DRCRule::min_spacing_inter("d", L2, L3, 7)});
     EXPECT_EQ(cache::spacing_padding(t, L1), 40);
     EXPECT_EQ(cache::spacing_padding(t, L3), 7);
     EXPECT_EQ(cache::spacing_padding(t, LayerId{9, 0}), 0);
@@ -148,13 +148,13 @@ TEST(InteractionCache, PaddingIsTheLargestSpacingNamingTheLayer) {
 }
 
 TEST(InteractionCache, InsertionRefillsItsOwnLayerAndPatchesTheOthers) {
-    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S", L1, L2, 20),
-                                    drc::DRCRule::min_spacing_intra("I", L1, 5)});
+    const Technology t = tech_with({rules::DRCRule::min_spacing_inter("S", L1, L2, 20),
+                                    rules::DRCRule::min_spacing_intra("I", L1, 5)});
     Cell c("c");
     c.add_shape_unchecked(L1, R(0, 0, 10, 10));
     c.add_shape_unchecked(L2, R(100, 0, 110, 10));
     cache::rebuild_interaction_cache(c, t);
-    c.get_layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});  // no rule asks for it
+    c.layer(L1)->interactions[L3].merge_forbidden(std::vector<Shape>{R(0, 0, 1, 1)});  // no rule asks for it
 
     const Shape s = R(0, 50, 10, 60);
     c.add_shape_unchecked(L1, s);
@@ -172,10 +172,10 @@ TEST(InteractionCache, InsertionRefillsItsOwnLayerAndPatchesTheOthers) {
 // of the same cell: as point sets, every inter-layer region agrees; the
 // intra-layer region is the layer grown.
 TEST(InteractionCache, IncrementalUpdateAgreesWithAFullRebuild) {
-    const Technology t = tech_with({drc::DRCRule::min_spacing_inter("S12", L1, L2, 12),
-                                    drc::DRCRule::min_spacing_intra("S1", L1, 6),
-                                    drc::DRCRule::min_enclosure("E31", L3, L1, 4),
-                                    drc::DRCRule::min_spacing_inter("S12b", L2, L1, 30)});
+    const Technology t = tech_with({rules::DRCRule::min_spacing_inter("S12", L1, L2, 12),
+                                    rules::DRCRule::min_spacing_intra("S1", L1, 6),
+                                    rules::DRCRule::min_enclosure("E31", L3, L1, 4),
+                                    rules::DRCRule::min_spacing_inter("S12b", L2, L1, 30)});
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> pos(0, 600), size(5, 60), layer(1, 3);
     Cell c("c");
@@ -189,9 +189,9 @@ TEST(InteractionCache, IncrementalUpdateAgreesWithAFullRebuild) {
         cache::update_cache_for_new_shape(c, t, l, s);
     }
     Cell fresh = c;
-    for (auto& [id, layer] : fresh.layers) layer.built_cell_version.reset();
+    for (const auto& [id, layer] : fresh.layers()) fresh.layer(id)->built_cell_version.reset();
     cache::rebuild_interaction_cache(fresh, t);
-    for (const auto& [target, layer] : fresh.layers)
+    for (const auto& [target, layer] : fresh.layers())
         for (const auto& [source, want] : layer.interactions) {
             SCOPED_TRACE(::testing::Message() << target.layer << " <- " << source.layer);
             const auto* got = entry(c, target, source);
@@ -200,7 +200,7 @@ TEST(InteractionCache, IncrementalUpdateAgreesWithAFullRebuild) {
             EXPECT_NEAR(region_oracle::xor_area(got->required().shapes(), want.required().shapes()), 0.0, 1e-6);
         }
     std::vector<Shape> grown;
-    for (const Shape& s : c.get_layer(L1)->shapes) grown.push_back(s.offset(6)[0]);
+    for (const Shape& s : c.layer(L1)->shapes()) grown.push_back(s.offset(6)[0]);
     EXPECT_NEAR(region_oracle::xor_area(entry(c, L1, L1)->forbidden().shapes(), grown), 0.0, 1e-6);
 }
 

@@ -11,6 +11,7 @@
 #include "geo/triangulation.hpp"
 #include "util/number_format.hpp"
 #include "util/saturate.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel::geo;
 using qel::util::round_to_i32;
@@ -128,10 +129,10 @@ TEST(Triangulation, EarClipping) {
 }
 
 TEST(Triangulation, CollinearInputFailsWithMessage) {
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     const auto out = triangulate_polygon(V({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "triangulation failed: no ear found. polygon might be self-intersecting.\n");
+    EXPECT_EQ(warnings.lines(),
+              (std::vector<std::string>{"triangulation failed: no ear found. polygon might be self-intersecting."}));
     EXPECT_TRUE(out.empty());
 }
 

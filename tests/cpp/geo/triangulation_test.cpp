@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geo/triangulation.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel::geo;
 
@@ -70,11 +71,10 @@ Reference reference(std::vector<Vertex> poly) {
 
 void expect_same_as_reference(const std::vector<Vertex>& v, const char* what, int round) {
     const Reference want = reference(v);
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     const std::vector<Triangle> got = triangulate_polygon(v);
-    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(got, want.triangles) << what << " round " << round << " (" << v.size() << " vertices)";
-    ASSERT_EQ(!err.empty(), want.failed) << what << " round " << round;
+    ASSERT_EQ(!warnings.lines().empty(), want.failed) << what << " round " << round;
 }
 
 // A polygon around the origin with random radii: simple, mostly concave.
@@ -149,8 +149,8 @@ TEST(TriangulationReference, RandomSimpleAndDegenerateInputs) {
 // vertex against every other); the result is still every triangle.
 TEST(TriangulationReference, LargeConcavePolygonCompletes) {
     const std::vector<Vertex> v = spiral(2000);
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     const std::vector<Triangle> t = triangulate_polygon(v);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(warnings.lines().empty());
     EXPECT_EQ(t.size(), v.size() - 2);
 }

@@ -3,11 +3,14 @@
 #include <unordered_set>
 
 #include "library/cell.hpp"
-#include "library/cell_id.hpp"
-#include "library/layer_id.hpp"
+#include "ids/cell_id.hpp"
+#include "ids/layer_id.hpp"
 #include "library/library.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel::library;
+using qel::ids::CellId;
+using qel::ids::LayerId;
 using qel::geo::AABB;
 using qel::geo::Orientation;
 using qel::geo::Rectangle;
@@ -40,40 +43,40 @@ TEST(Cell, NewCellAndVersionCounting) {
     Library lib("L");
     const CellId child = lib.create_cell("child");
     Cell c("A");
-    EXPECT_EQ(c.version, 0u);
+    EXPECT_EQ(c.version(), 0u);
     EXPECT_TRUE(c.id.is_detached());
-    EXPECT_TRUE(c.layers.empty());
-    EXPECT_TRUE(c.cell_boundary.shapes().empty());
-    EXPECT_EQ(c.cell_boundary.aabb(), AABB::empty());
+    EXPECT_TRUE(c.layers().empty());
+    EXPECT_TRUE(c.cell_boundary().shapes().empty());
+    EXPECT_EQ(c.cell_boundary().aabb(), AABB::empty());
 
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
     c.add_shape_unchecked(1, 1, rect(0, 0, 5, 5));
     c.add_instance(Instance{"i0", child, {}}, lib);
-    EXPECT_EQ(c.version, 3u);
-    ASSERT_EQ(c.layers.size(), 2u);
-    ASSERT_NE(c.get_layer({1, 0}), nullptr);
-    ASSERT_NE(c.get_layer({1, 1}), nullptr);
-    EXPECT_EQ(c.get_layer({2, 0}), nullptr);
-    EXPECT_EQ(c.get_layer({1, 1})->layer_id, (LayerId{1, 1}));
+    EXPECT_EQ(c.version(), 3u);
+    ASSERT_EQ(c.layers().size(), 2u);
+    ASSERT_NE(c.layer({1, 0}), nullptr);
+    ASSERT_NE(c.layer({1, 1}), nullptr);
+    EXPECT_EQ(c.layer({2, 0}), nullptr);
+    EXPECT_EQ(c.layer({1, 1})->layer_id(), (LayerId{1, 1}));
 
     // A second shape on an existing layer joins it, in order, and its boundary.
     c.add_shape_unchecked(LayerId{1, 0}, rect(20, 20, 30, 30));
-    const Layer& l10 = *c.get_layer({1, 0});
-    ASSERT_EQ(l10.shapes.size(), 2u);
-    EXPECT_EQ(l10.shapes[1].aabb(), (AABB{{20, 20}, {30, 30}}));
-    EXPECT_EQ(l10.boundary.aabb(), (AABB{{0, 0}, {30, 30}}));
+    const Layer& l10 = *c.layer({1, 0});
+    ASSERT_EQ(l10.shapes().size(), 2u);
+    EXPECT_EQ(l10.shapes()[1].aabb(), (AABB{{20, 20}, {30, 30}}));
+    EXPECT_EQ(l10.boundary().aabb(), (AABB{{0, 0}, {30, 30}}));
     EXPECT_FALSE(l10.built_rule_revision.has_value());
     EXPECT_FALSE(l10.built_cell_version.has_value());
-    EXPECT_EQ(c.version, 4u);
+    EXPECT_EQ(c.version(), 4u);
 
     // ensure_layer creates an empty entry without touching the version, and
     // leaves an existing one alone.
     c.ensure_layer({9, 9});
     c.ensure_layer({1, 0});
-    EXPECT_EQ(c.version, 4u);
-    EXPECT_EQ(c.layers.size(), 3u);
-    EXPECT_TRUE(c.get_layer({9, 9})->shapes.empty());
-    EXPECT_EQ(c.get_layer({1, 0})->shapes.size(), 2u);
+    EXPECT_EQ(c.version(), 4u);
+    EXPECT_EQ(c.layers().size(), 3u);
+    EXPECT_TRUE(c.layer({9, 9})->shapes().empty());
+    EXPECT_EQ(c.layer({1, 0})->shapes().size(), 2u);
 }
 
 TEST(Cell, LayerStaleness) {
@@ -89,18 +92,18 @@ TEST(Cell, LayerStaleness) {
 TEST(Cell, AddInstanceOfUnknownChildWarnsAndKeepsInstance) {
     Library lib("L");
     Cell c("A");
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     c.add_instance(Instance{"x", CellId::Id(9), {1, 2, Orientation::R90}}, lib);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Instance refers to unknown CellId Id(9)\n");
-    ASSERT_EQ(c.instances.size(), 1u);
-    EXPECT_EQ(c.instances[0], (Instance{"x", CellId::Id(9), {1, 2, Orientation::R90}}));
-    EXPECT_TRUE(c.cell_boundary.shapes().empty());
-    EXPECT_EQ(c.cell_boundary.aabb(), AABB::empty());
-    EXPECT_EQ(c.version, 1u);
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"Warning: Instance refers to unknown CellId Id(9)"}));
+    ASSERT_EQ(c.instances().size(), 1u);
+    EXPECT_EQ(c.instances()[0], (Instance{"x", CellId::Id(9), {1, 2, Orientation::R90}}));
+    EXPECT_TRUE(c.cell_boundary().shapes().empty());
+    EXPECT_EQ(c.cell_boundary().aabb(), AABB::empty());
+    EXPECT_EQ(c.version(), 1u);
 
-    testing::internal::CaptureStderr();
     c.add_instance(Instance{"y", CellId::Detached(), {}}, lib);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Instance refers to unknown CellId Detached\n");
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"Warning: Instance refers to unknown CellId Id(9)",
+                                                          "Warning: Instance refers to unknown CellId Detached"}));
 }
 
 TEST(Cell, AddInstancePlacesChildBoundary) {
@@ -118,17 +121,17 @@ TEST(Cell, AddInstancePlacesChildBoundary) {
     for (const Case& tc : cases) {
         Library lib("L");
         const CellId child_id = lib.create_cell("child");
-        lib.get_cell(child_id)->cell_boundary.push(rect(0, 0, 10, 20));
+        lib.get_cell(child_id)->add_to_cell_boundary(rect(0, 0, 10, 20));
         Cell parent("P");
-        testing::internal::CaptureStderr();
+        const qel::util::CollectWarnings warnings;
         parent.add_instance(Instance{"i", child_id, tc.t}, lib);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ASSERT_EQ(parent.cell_boundary.shapes().size(), 1u);
-        EXPECT_EQ(parent.cell_boundary.shapes()[0].aabb(), tc.expected);
-        EXPECT_EQ(parent.cell_boundary.aabb(), tc.expected);
-        EXPECT_TRUE(parent.cell_boundary.shapes()[0].is_rectangle());
+        EXPECT_TRUE(warnings.lines().empty());
+        ASSERT_EQ(parent.cell_boundary().shapes().size(), 1u);
+        EXPECT_EQ(parent.cell_boundary().shapes()[0].aabb(), tc.expected);
+        EXPECT_EQ(parent.cell_boundary().aabb(), tc.expected);
+        EXPECT_TRUE(parent.cell_boundary().shapes()[0].is_rectangle());
         // The child's own shapes never enter the parent.
-        EXPECT_TRUE(parent.layers.empty());
+        EXPECT_TRUE(parent.layers().empty());
     }
 }
 
@@ -137,43 +140,43 @@ TEST(Cell, AddInstanceOfChildWithEmptyBoundaryContributesNothing) {
     const CellId child_id = lib.create_cell("child");
     lib.get_cell(child_id)->add_shape_unchecked(1, 0, rect(0, 0, 10, 10));  // shapes, but no cell_boundary
     Cell parent("P");
-    parent.cell_boundary.push(rect(-5, -5, -1, -1));
+    parent.add_to_cell_boundary(rect(-5, -5, -1, -1));
     parent.add_instance(Instance{"i", child_id, {100, 0, Orientation::R0}}, lib);
-    EXPECT_EQ(parent.cell_boundary.shapes().size(), 1u);
-    EXPECT_EQ(parent.cell_boundary.aabb(), (AABB{{-5, -5}, {-1, -1}}));
+    EXPECT_EQ(parent.cell_boundary().shapes().size(), 1u);
+    EXPECT_EQ(parent.cell_boundary().aabb(), (AABB{{-5, -5}, {-1, -1}}));
 }
 
 TEST(Cell, SelfInstanceReadsBoundaryBeforeGrowingIt) {
     Library lib("L");
     const CellId id = lib.create_cell("A");
     Cell& a = *lib.get_cell(id);
-    a.cell_boundary.push(rect(0, 0, 10, 10));
+    a.add_to_cell_boundary(rect(0, 0, 10, 10));
     a.add_instance(Instance{"self", id, {100, 0, Orientation::R0}}, lib);
-    ASSERT_EQ(a.cell_boundary.shapes().size(), 2u);
-    EXPECT_EQ(a.cell_boundary.aabb(), (AABB{{0, 0}, {110, 10}}));
+    ASSERT_EQ(a.cell_boundary().shapes().size(), 2u);
+    EXPECT_EQ(a.cell_boundary().aabb(), (AABB{{0, 0}, {110, 10}}));
 }
 
 TEST(Cell, CopyCopiesEverything) {
     Library lib("L");
     const CellId child = lib.create_cell("child");
-    lib.get_cell(child)->cell_boundary.push(rect(0, 0, 1, 1));
+    lib.get_cell(child)->add_to_cell_boundary(rect(0, 0, 1, 1));
     Cell c("A");
     c.id = CellId::Id(4);
-    c.parents.insert(CellId::Id(2));
+    c.add_parent(CellId::Id(2));
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
     c.add_instance(Instance{"i", child, {}}, lib);
-    c.get_layer({1, 0})->built_rule_revision = 7;
-    c.get_layer({1, 0})->interactions[LayerId{2, 0}].merge_forbidden(std::vector<Shape>{rect(1, 1, 2, 2)});
+    c.layer({1, 0})->built_rule_revision = 7;
+    c.layer({1, 0})->interactions[LayerId{2, 0}].merge_forbidden(std::vector<Shape>{rect(1, 1, 2, 2)});
 
     const Cell d = c;
     EXPECT_EQ(d.name, "A");
     EXPECT_EQ(d.id, CellId::Id(4));
-    EXPECT_EQ(d.parents, c.parents);
-    EXPECT_EQ(d.version, 2u);
-    EXPECT_EQ(d.instances, c.instances);
-    EXPECT_EQ(d.cell_boundary.shapes().size(), 1u);
-    const Layer& l = *d.get_layer({1, 0});
-    EXPECT_EQ(l.shapes.size(), 1u);
+    EXPECT_EQ(d.parents(), c.parents());
+    EXPECT_EQ(d.version(), 2u);
+    EXPECT_EQ(d.instances(), c.instances());
+    EXPECT_EQ(d.cell_boundary().shapes().size(), 1u);
+    const Layer& l = *d.layer({1, 0});
+    EXPECT_EQ(l.shapes().size(), 1u);
     EXPECT_EQ(l.built_rule_revision, 7u);
     EXPECT_EQ(l.interactions.at(LayerId{2, 0}).forbidden().shapes().size(), 1u);
     EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required().shapes().empty());
@@ -185,19 +188,19 @@ TEST(Cell, CompactBoundariesMergesTouchingShapesWithoutBumpingVersion) {
     c.add_shape_unchecked(1, 0, rect(10, 0, 20, 10));
     c.add_shape_unchecked(2, 0, rect(0, 0, 10, 10));
     c.add_shape_unchecked(2, 0, rect(50, 50, 60, 60));
-    c.cell_boundary.push(rect(0, 0, 5, 5));
-    c.cell_boundary.push(rect(5, 0, 9, 5));
+    c.add_to_cell_boundary(rect(0, 0, 5, 5));
+    c.add_to_cell_boundary(rect(5, 0, 9, 5));
     // Insertion itself leaves the boundaries uncompacted.
-    EXPECT_EQ(c.get_layer({1, 0})->boundary.shapes().size(), 2u);
-    const uint64_t v = c.version;
+    EXPECT_EQ(c.layer({1, 0})->boundary().shapes().size(), 2u);
+    const uint64_t v = c.version();
     c.compact_boundaries();
-    EXPECT_EQ(c.version, v);
-    EXPECT_EQ(c.get_layer({1, 0})->boundary.shapes().size(), 1u);
-    EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb(), (AABB{{0, 0}, {20, 10}}));
-    EXPECT_EQ(c.get_layer({2, 0})->boundary.shapes().size(), 2u);
-    EXPECT_EQ(c.cell_boundary.shapes().size(), 1u);
+    EXPECT_EQ(c.version(), v);
+    EXPECT_EQ(c.layer({1, 0})->boundary().shapes().size(), 1u);
+    EXPECT_EQ(c.layer({1, 0})->boundary().aabb(), (AABB{{0, 0}, {20, 10}}));
+    EXPECT_EQ(c.layer({2, 0})->boundary().shapes().size(), 2u);
+    EXPECT_EQ(c.cell_boundary().shapes().size(), 1u);
     // The layer's shape list itself is never merged.
-    EXPECT_EQ(c.get_layer({1, 0})->shapes.size(), 2u);
+    EXPECT_EQ(c.layer({1, 0})->shapes().size(), 2u);
 }
 
 }  // namespace

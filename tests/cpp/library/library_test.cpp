@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "library/library.hpp"
+#include "util/warning_sink.hpp"
 
 using namespace qel::library;
+using qel::ids::CellId;
+using qel::ids::LayerId;
 using qel::geo::AABB;
 using qel::geo::EndStyle;
 using qel::geo::Orientation;
@@ -28,8 +31,8 @@ using Placed = std::tuple<uint16_t, uint16_t, int, int32_t, int32_t, int32_t, in
 
 std::vector<Placed> geometry(const Cell& c) {
     std::vector<Placed> out;
-    for (const auto& [id, layer] : c.layers) {
-        for (const Shape& s : layer.shapes) {
+    for (const auto& [id, layer] : c.layers()) {
+        for (const Shape& s : layer.shapes()) {
             std::vector<std::pair<int32_t, int32_t>> vs;
             int kind = 0;
             if (const Polygon* p = s.polygon()) {
@@ -110,7 +113,7 @@ TEST(LibraryIds, CreateAndAddCellRules) {
         }
         EXPECT_EQ(lib.next_id(), c.next_id_after);
         for (const auto& [name, n] : c.names) EXPECT_EQ(lib.get_id_by_name(name), CellId::Id(n)) << name;
-        EXPECT_EQ(lib.cells.size(), c.cells);
+        EXPECT_EQ(lib.cells().size(), c.cells);
     }
 }
 
@@ -139,8 +142,8 @@ TEST(LibraryIds, StoringACopyReplacesUnderItsIdentifier) {
     EXPECT_EQ(copy.id, stored);
     copy.add_shape_unchecked(1, 0, rect(5, 5, 6, 6));
     EXPECT_EQ(lib.add_cell(copy), stored);
-    EXPECT_EQ(lib.cells.size(), 2u);
-    EXPECT_EQ(lib.get_cell(stored)->get_layer({1, 0})->shapes.size(), 2u);
+    EXPECT_EQ(lib.cells().size(), 2u);
+    EXPECT_EQ(lib.get_cell(stored)->layer({1, 0})->shapes().size(), 2u);
 
     // Into another library: stored under the identifier it carries.
     Library other("O");
@@ -170,10 +173,10 @@ TEST(LibraryIds, CopyKeepsCounterAndCells) {
     EXPECT_EQ(copy.next_id(), 2u);
     EXPECT_EQ(copy.create_cell("C"), CellId::Id(2));
     EXPECT_EQ(lib.next_id(), 2u);  // the original is independent
-    EXPECT_EQ(lib.cells.size(), 2u);
+    EXPECT_EQ(lib.cells().size(), 2u);
     Library moved = std::move(copy);
     EXPECT_EQ(moved.next_id(), 3u);
-    EXPECT_EQ(moved.cells.size(), 3u);
+    EXPECT_EQ(moved.cells().size(), 3u);
     lib = moved;
     EXPECT_EQ(lib.next_id(), 3u);
     EXPECT_EQ(lib.get_id_by_name("C"), CellId::Id(2));
@@ -195,11 +198,11 @@ TEST(Flatten, TwoInstancesOfAChild) {
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(flat->name, "top");
     EXPECT_TRUE(flat->id.is_detached());
-    EXPECT_TRUE(flat->instances.empty());
-    EXPECT_TRUE(flat->cell_boundary.shapes().empty());
-    EXPECT_EQ(flat->version, 3u);  // one per inserted shape
+    EXPECT_TRUE(flat->instances().empty());
+    EXPECT_TRUE(flat->cell_boundary().shapes().empty());
+    EXPECT_EQ(flat->version(), 3u);  // one per inserted shape
     EXPECT_EQ(geometry(*flat), (std::vector<Placed>{R(1, -10, 100, 0, 110), R(1, 100, 0, 110, 10), R(2, -1, -1, 1, 1)}));
-    EXPECT_EQ(flat->get_layer({1, 0})->boundary.aabb(), (AABB{{-10, 0}, {110, 110}}));
+    EXPECT_EQ(flat->layer({1, 0})->boundary().aabb(), (AABB{{-10, 0}, {110, 110}}));
 }
 
 TEST(Flatten, TwoLevelsComposeTransforms) {
@@ -250,7 +253,7 @@ TEST(Flatten, ThreeLevelsAllOrientationsAllShapeKinds) {
             ASSERT_TRUE(flat.has_value());
             EXPECT_EQ(geometry(*flat), geometry(expected))
                 << qel::geo::orientation_name(o1) << " / " << qel::geo::orientation_name(o2);
-            const Polygon* poly = flat->get_layer({2, 0})->shapes[0].polygon();
+            const Polygon* poly = flat->layer({2, 0})->shapes()[0].polygon();
             ASSERT_NE(poly, nullptr);
             EXPECT_FALSE(poly->is_convex());
             EXPECT_EQ(poly->pieces().size(), 4u);  // rebuilt, so its triangles are placed too
@@ -263,13 +266,12 @@ TEST(Flatten, MissingCellsAndInstances) {
     EXPECT_FALSE(lib.flatten(CellId::Id(0)).has_value());
     EXPECT_FALSE(lib.flatten(CellId::Detached()).has_value());
     const CellId top = lib.create_cell("top");
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     lib.get_cell(top)->add_instance(Instance{"ghost", CellId::Id(42), {}}, lib);
-    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(warnings.lines().size(), 1u);
     lib.get_cell(top)->add_shape_unchecked(1, 0, rect(0, 0, 1, 1));
-    testing::internal::CaptureStderr();
     const std::optional<Cell> flat = lib.flatten(top);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // silently skipped
+    EXPECT_EQ(warnings.lines().size(), 1u);  // silently skipped
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(geometry(*flat), (std::vector<Placed>{R(1, 0, 0, 1, 1)}));
 }
@@ -282,7 +284,7 @@ TEST(Flatten, IntoExistingTargetWithOffset) {
     target.add_shape_unchecked(1, 0, rect(-3, -3, -2, -2));
     lib.flatten_into(a, {0, 50, Orientation::R180}, target);
     EXPECT_EQ(geometry(target), (std::vector<Placed>{R(1, -10, 40, 0, 50), R(1, -3, -3, -2, -2)}));
-    EXPECT_EQ(target.version, 2u);
+    EXPECT_EQ(target.version(), 2u);
     EXPECT_EQ(target.name, "T");
 }
 
@@ -353,7 +355,7 @@ TEST(Flatten, DeepHierarchyNeedsNoNativeRecursion) {
         if (i == kDepth - 1) {
             lib.get_cell(ids[i])->add_shape_unchecked(1, 0, rect(0, 0, 1, 1));
         } else {
-            lib.get_cell(ids[i])->instances.push_back(Instance{"i", ids[i + 1], {1, 0, Orientation::R0}});
+            lib.get_cell(ids[i])->add_instance(Instance{"i", ids[i + 1], {1, 0, Orientation::R0}}, lib);
         }
     }
     const std::optional<Cell> flat = lib.flatten(ids[0]);
@@ -362,7 +364,7 @@ TEST(Flatten, DeepHierarchyNeedsNoNativeRecursion) {
 
     Library copy_target("C");
     const CellId copied = copy_target.copy_cell_from(lib, ids[0]);
-    EXPECT_EQ(copy_target.cells.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(copy_target.cells().size(), static_cast<size_t>(kDepth));
     EXPECT_EQ(geometry(*copy_target.flatten(copied)), geometry(*flat));
 }
 
@@ -380,7 +382,7 @@ TEST(Flatten, TargetMayBeACellOfTheSameLibrary) {
               (std::vector<Placed>{R(1, 5, 5, 6, 6), R(1, 5, 1005, 6, 1006), R(1, 10, 1000, 11, 1001)}));
     // Flattening into a cell that the walk reaches as a child.
     lib.flatten_into(a, {}, *lib.get_cell(child));
-    EXPECT_EQ(lib.get_cell(child)->get_layer({1, 0})->shapes.size(), 1u + 4u);
+    EXPECT_EQ(lib.get_cell(child)->layer({1, 0})->shapes().size(), 1u + 4u);
 }
 
 // --------------------------------------------------------------- copying cells
@@ -391,7 +393,7 @@ struct CopyFixture {
     CopyFixture() {
         leaf = src.create_cell("leaf");
         src.get_cell(leaf)->add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
-        src.get_cell(leaf)->cell_boundary.push(rect(-1, -1, 11, 11));
+        src.get_cell(leaf)->add_to_cell_boundary(rect(-1, -1, 11, 11));
         mid = src.create_cell("mid");
         src.get_cell(mid)->add_shape_unchecked(2, 0, rect(0, 0, 3, 3));
         src.get_cell(mid)->add_instance(Instance{"m0", leaf, {20, 0, Orientation::R90}}, src);
@@ -412,24 +414,24 @@ TEST(CopyCellFrom, CopiesHierarchyChildrenFirst) {
     EXPECT_EQ(dst.get_id_by_name("mid"), CellId::Id(2));
     EXPECT_EQ(copied, CellId::Id(3));
     EXPECT_EQ(dst.get_id_by_name("top"), copied);
-    EXPECT_EQ(dst.cells.size(), 4u);
+    EXPECT_EQ(dst.cells().size(), 4u);
 
     const Cell& top = *dst.get_cell(copied);
     EXPECT_EQ(top.id, copied);
-    ASSERT_EQ(top.instances.size(), 2u);
-    EXPECT_EQ(top.instances[0], (Instance{"t0", CellId::Id(2), {0, 100, Orientation::R0}}));
-    EXPECT_EQ(top.instances[1], (Instance{"t1", CellId::Id(1), {0, 0, Orientation::R0}}));
-    EXPECT_EQ(top.version, 2u);
+    ASSERT_EQ(top.instances().size(), 2u);
+    EXPECT_EQ(top.instances()[0], (Instance{"t0", CellId::Id(2), {0, 100, Orientation::R0}}));
+    EXPECT_EQ(top.instances()[1], (Instance{"t1", CellId::Id(1), {0, 0, Orientation::R0}}));
+    EXPECT_EQ(top.version(), 2u);
     const Cell& mid = *dst.get_cell(CellId::Id(2));
-    ASSERT_EQ(mid.instances.size(), 2u);
-    EXPECT_EQ(mid.instances[1], (Instance{"m1", CellId::Id(1), {40, 0, Orientation::MX}}));
-    EXPECT_EQ(mid.version, 3u);  // one shape, two instances
+    ASSERT_EQ(mid.instances().size(), 2u);
+    EXPECT_EQ(mid.instances()[1], (Instance{"m1", CellId::Id(1), {40, 0, Orientation::MX}}));
+    EXPECT_EQ(mid.version(), 3u);  // one shape, two instances
     // Only shapes and instances are copied: the leaf's own keep-out boundary
     // (built from its layers by the cache rebuild) is not, so nothing
     // propagates up here.
-    EXPECT_TRUE(dst.get_cell(CellId::Id(1))->cell_boundary.shapes().empty());
-    EXPECT_TRUE(top.cell_boundary.shapes().empty());
-    EXPECT_TRUE(dst.get_cell(CellId::Id(1))->parents.empty());
+    EXPECT_TRUE(dst.get_cell(CellId::Id(1))->cell_boundary().shapes().empty());
+    EXPECT_TRUE(top.cell_boundary().shapes().empty());
+    EXPECT_TRUE(dst.get_cell(CellId::Id(1))->parents().empty());
     // Same geometry after flattening, in both libraries.
     EXPECT_EQ(geometry(*dst.flatten(copied)), geometry(*f.src.flatten(f.top)));
 }
@@ -438,45 +440,45 @@ TEST(CopyCellFrom, MatchesByNameAndCopiesOnce) {
     CopyFixture f;
     Library dst("dst");
     const CellId first = dst.copy_cell_from(f.src, f.top);
-    const size_t cells = dst.cells.size();
+    const size_t cells = dst.cells().size();
     const uint64_t next = dst.next_id();
     EXPECT_EQ(dst.copy_cell_from(f.src, f.top), first);
     EXPECT_EQ(dst.copy_cell_from(f.src, f.leaf), dst.get_id_by_name("leaf"));
-    EXPECT_EQ(dst.cells.size(), cells);
+    EXPECT_EQ(dst.cells().size(), cells);
     EXPECT_EQ(dst.next_id(), next);
 
     // A cell of the same name already here is used as is, even if its
     // contents differ.
     Library pre("pre");
     const CellId mine = pre.create_cell("leaf");
-    pre.get_cell(mine)->cell_boundary.push(rect(-1, -1, 11, 11));
+    pre.get_cell(mine)->add_to_cell_boundary(rect(-1, -1, 11, 11));
     const CellId top = pre.copy_cell_from(f.src, f.top);
-    EXPECT_EQ(pre.get_cell(mine)->layers.size(), 0u);
-    EXPECT_EQ(pre.get_cell(top)->instances[1].cell_id, mine);
-    EXPECT_EQ(pre.cells.size(), 3u);
+    EXPECT_EQ(pre.get_cell(mine)->layers().size(), 0u);
+    EXPECT_EQ(pre.get_cell(top)->instances()[1].cell_id, mine);
+    EXPECT_EQ(pre.cells().size(), 3u);
     // The matched cell's boundary is placed into the copies through their
     // instances: mid gets it at (20, 0, R90) and (40, 0, MX), top gets mid's
     // at (0, 100) and the leaf's at the origin.
-    EXPECT_EQ(pre.get_cell_by_name("mid")->cell_boundary.aabb(), (AABB{{9, -11}, {51, 11}}));
-    EXPECT_EQ(pre.get_cell(top)->cell_boundary.aabb(), (AABB{{-1, -1}, {51, 111}}));
+    EXPECT_EQ(pre.get_cell_by_name("mid")->cell_boundary().aabb(), (AABB{{9, -11}, {51, 11}}));
+    EXPECT_EQ(pre.get_cell(top)->cell_boundary().aabb(), (AABB{{-1, -1}, {51, 111}}));
 }
 
 TEST(CopyCellFrom, MissingSourcesKeepTheirIdentifier) {
     CopyFixture f;
     Library dst("dst");
     EXPECT_EQ(dst.copy_cell_from(f.src, CellId::Id(77)), CellId::Id(77));
-    EXPECT_TRUE(dst.cells.empty());
+    EXPECT_TRUE(dst.cells().empty());
 
     // An instance whose child is missing in the source keeps its identifier;
     // adding it here warns unless this library has a cell under it.
-    testing::internal::CaptureStderr();
+    const qel::util::CollectWarnings warnings;
     f.src.get_cell(f.leaf)->add_instance(Instance{"ghost", CellId::Id(9), {}}, f.src);
-    testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
+    ASSERT_EQ(warnings.lines().size(), 1u);
     const CellId leaf = dst.copy_cell_from(f.src, f.leaf);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Instance refers to unknown CellId Id(9)\n");
-    ASSERT_EQ(dst.get_cell(leaf)->instances.size(), 1u);
-    EXPECT_EQ(dst.get_cell(leaf)->instances[0].cell_id, CellId::Id(9));
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"Warning: Instance refers to unknown CellId Id(9)",
+                                                          "Warning: Instance refers to unknown CellId Id(9)"}));
+    ASSERT_EQ(dst.get_cell(leaf)->instances().size(), 1u);
+    EXPECT_EQ(dst.get_cell(leaf)->instances()[0].cell_id, CellId::Id(9));
 }
 
 TEST(CopyCellFrom, CyclesEnd) {
@@ -485,30 +487,30 @@ TEST(CopyCellFrom, CyclesEnd) {
     const CellId b = src.create_cell("B");
     src.get_cell(a)->add_shape_unchecked(1, 0, rect(0, 0, 1, 1));
     src.get_cell(b)->add_shape_unchecked(1, 0, rect(5, 5, 6, 6));
-    src.get_cell(a)->instances.push_back(Instance{"ab", b, {10, 0, Orientation::R0}});
-    src.get_cell(a)->instances.push_back(Instance{"aa", a, {20, 0, Orientation::R0}});
-    src.get_cell(b)->instances.push_back(Instance{"ba", a, {30, 0, Orientation::R0}});
+    src.get_cell(a)->add_instance(Instance{"ab", b, {10, 0, Orientation::R0}}, src);
+    src.get_cell(a)->add_instance(Instance{"aa", a, {20, 0, Orientation::R0}}, src);
+    src.get_cell(b)->add_instance(Instance{"ba", a, {30, 0, Orientation::R0}}, src);
 
     Library dst("dst");
     const CellId copied = dst.copy_cell_from(src, a);
-    EXPECT_EQ(dst.cells.size(), 2u);
+    EXPECT_EQ(dst.cells().size(), 2u);
     const Cell& ca = *dst.get_cell(copied);
     const Cell& cb = *dst.get_cell(*dst.get_id_by_name("B"));
     // B's instance of A closes a cycle and is left out; so is A's instance of
     // itself. A's instance of B is kept.
-    EXPECT_TRUE(cb.instances.empty());
-    ASSERT_EQ(ca.instances.size(), 1u);
-    EXPECT_EQ(ca.instances[0].name, "ab");
-    EXPECT_EQ(ca.instances[0].cell_id, *dst.get_id_by_name("B"));
+    EXPECT_TRUE(cb.instances().empty());
+    ASSERT_EQ(ca.instances().size(), 1u);
+    EXPECT_EQ(ca.instances()[0].name, "ab");
+    EXPECT_EQ(ca.instances()[0].cell_id, *dst.get_id_by_name("B"));
     EXPECT_EQ(geometry(*dst.flatten(copied)), geometry(*src.flatten(a)));
 }
 
 TEST(CopyCellFrom, FromItselfChangesNothing) {
     CopyFixture f;
-    const size_t cells = f.src.cells.size();
+    const size_t cells = f.src.cells().size();
     EXPECT_EQ(f.src.copy_cell_from(f.src, f.top), f.top);
     EXPECT_EQ(f.src.copy_cell_from(f.src, CellId::Id(99)), CellId::Id(99));
-    EXPECT_EQ(f.src.cells.size(), cells);
+    EXPECT_EQ(f.src.cells().size(), cells);
     EXPECT_EQ(f.src.next_id(), 3u);
 }
 
@@ -518,11 +520,12 @@ namespace {
 
 TEST(Hierarchy, ReachesAndChildrenFirst) {
     // 0 -> 1 -> 3, 0 -> 2 -> 3, 3 -> 1 (cycle 1 -> 3 -> 1), 4 alone, 0 -> ghost
+    const qel::util::CollectWarnings quiet;  // the ghost's warning
     Library lib("L");
     std::vector<CellId> c;
     for (int i = 0; i < 5; ++i) c.push_back(lib.create_cell("c" + std::to_string(i)));
     const auto link = [&](int from, CellId to) {
-        lib.get_cell(c[from])->instances.push_back(Instance{"i", to, {}});
+        lib.get_cell(c[from])->add_instance(Instance{"i", to, {}}, lib);
     };
     link(0, c[1]);
     link(0, c[2]);
@@ -554,10 +557,10 @@ void reference_flatten(const Library& lib, CellId id, const Translate& t, Cell& 
                        std::vector<CellId>& path) {
     const Cell* cell = lib.get_cell(id);
     if (!cell) return;
-    for (const auto& [layer_id, layer] : cell->layers)
-        for (const Shape& s : layer.shapes) target.add_shape_unchecked(layer_id, s.transform(t));
+    for (const auto& [layer_id, layer] : cell->layers())
+        for (const Shape& s : layer.shapes()) target.add_shape_unchecked(layer_id, s.transform(t));
     path.push_back(id);
-    for (const Instance& inst : cell->instances) {
+    for (const Instance& inst : cell->instances()) {
         if (std::find(path.begin(), path.end(), inst.cell_id) != path.end()) continue;
         reference_flatten(lib, inst.cell_id, t + inst.translate, target, path);
     }
@@ -570,6 +573,7 @@ TEST(Flatten, MatchesRecursiveReferenceOnRandomGraphs) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<uint32_t>(state >> 33) % bound;
     };
+    const qel::util::CollectWarnings quiet;  // instances of missing cells warn
     for (int round = 0; round < 200; ++round) {
         Library lib("L");
         const int n = 2 + static_cast<int>(next(6));
@@ -588,9 +592,10 @@ TEST(Flatten, MatchesRecursiveReferenceOnRandomGraphs) {
                 // sometimes a missing cell.
                 const uint32_t kind = next(10);
                 CellId to = kind == 0 ? CellId::Id(1000) : kind < 3 ? ids[next(n)] : ids[i + next(n - i)];
-                c.instances.push_back(Instance{"i", to,
-                    {static_cast<int32_t>(next(100)) - 50, static_cast<int32_t>(next(100)) - 50,
-                     qel::geo::kAllOrientations[next(8)]}});
+                c.add_instance(Instance{"i", to,
+                                        {static_cast<int32_t>(next(100)) - 50, static_cast<int32_t>(next(100)) - 50,
+                                         qel::geo::kAllOrientations[next(8)]}},
+                               lib);
             }
         }
         const Translate t{static_cast<int32_t>(next(20)), 3, qel::geo::kAllOrientations[next(8)]};
@@ -598,14 +603,14 @@ TEST(Flatten, MatchesRecursiveReferenceOnRandomGraphs) {
         lib.flatten_into(ids[0], t, got);
         std::vector<CellId> path;
         reference_flatten(lib, ids[0], t, want, path);
-        ASSERT_EQ(got.version, want.version) << "round " << round;
-        ASSERT_EQ(got.layers.size(), want.layers.size()) << "round " << round;
-        for (const auto& [layer_id, layer] : want.layers) {
-            const Layer* g = got.get_layer(layer_id);
+        ASSERT_EQ(got.version(), want.version()) << "round " << round;
+        ASSERT_EQ(got.layers().size(), want.layers().size()) << "round " << round;
+        for (const auto& [layer_id, layer] : want.layers()) {
+            const Layer* g = got.layer(layer_id);
             ASSERT_NE(g, nullptr);
-            ASSERT_EQ(g->shapes.size(), layer.shapes.size()) << "round " << round;
-            for (size_t k = 0; k < layer.shapes.size(); ++k)
-                EXPECT_EQ(g->shapes[k].aabb(), layer.shapes[k].aabb()) << "round " << round << " shape " << k;
+            ASSERT_EQ(g->shapes().size(), layer.shapes().size()) << "round " << round;
+            for (size_t k = 0; k < layer.shapes().size(); ++k)
+                EXPECT_EQ(g->shapes()[k].aabb(), layer.shapes()[k].aabb()) << "round " << round << " shape " << k;
         }
     }
 }

@@ -15,12 +15,12 @@
 #include "bind/enum.hpp"
 #include "bind/function.hpp"
 #include "errors/internal_error.hpp"
-#include "library/layer_id.hpp"
+#include "ids/layer_id.hpp"
 
 namespace {
 
 using namespace qel::python;
-using qel::library::LayerId;
+using qel::ids::LayerId;
 
 struct Counter {
     int64_t n = 0;

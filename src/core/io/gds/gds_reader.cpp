@@ -83,11 +83,11 @@ public:
                 if (string != last_name_ || last_name_.empty()) {
                     last_name_.assign(string);
                     auto it = by_name_.find(string);
-                    last_child_ = it == by_name_.end() ? std::nullopt : std::optional<library::CellId>(it->second);
+                    last_child_ = it == by_name_.end() ? std::nullopt : std::optional<ids::CellId>(it->second);
                 }
                 if (!last_child_) break;  // unknown structure: dropped
                 library::Instance inst;
-                inst.name = fmt::format("{}_{}", string, cell_.instances.size());
+                inst.name = fmt::format("{}_{}", string, cell_.instances().size());
                 inst.cell_id = *last_child_;
                 inst.translate = geo::Translate{pts[0].x, pts[0].y, GdsReader::orientation_of(e.strans, e.angle)};
                 cell_.add_instance(std::move(inst), lib_);
@@ -115,12 +115,12 @@ public:
 
 private:
     library::Library& lib_;
-    std::vector<library::CellId> ids_;
-    std::unordered_map<std::string, library::CellId, TextHash, std::equal_to<>> by_name_;
+    std::vector<ids::CellId> ids_;
+    std::unordered_map<std::string, ids::CellId, TextHash, std::equal_to<>> by_name_;
     std::size_t next_structure_ = 0;
     library::Cell cell_;
     std::string last_name_;
-    std::optional<library::CellId> last_child_;
+    std::optional<ids::CellId> last_child_;
     std::optional<IoError> error_;
 };
 

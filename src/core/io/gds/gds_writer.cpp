@@ -36,7 +36,7 @@ std::optional<double> angle_of(geo::Orientation o) {
     }
 }
 
-void add_shape(GdsStructure& s, library::LayerId layer_id, const geo::Shape& shape) {
+void add_shape(GdsStructure& s, ids::LayerId layer_id, const geo::Shape& shape) {
     GdsElement e;
     e.layer = layer_id.layer;
     e.type = layer_id.datatype;
@@ -64,7 +64,7 @@ void add_shape(GdsStructure& s, library::LayerId layer_id, const geo::Shape& sha
 
 }  // namespace
 
-std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const project::Design& design, uint32_t dbu_per_um) {
+std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const design::Design& design, uint32_t dbu_per_um) {
     return convert_library(design.library(), dbu_per_um);
 }
 
@@ -83,18 +83,18 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
 
     // The cell map has no meaningful order; identifier order makes the file
     // reproducible.
-    std::vector<library::CellId> ids;
-    ids.reserve(lib.cells.size());
-    for (const auto& [id, cell] : lib.cells) ids.push_back(id);
-    std::sort(ids.begin(), ids.end(), [](library::CellId a, library::CellId b) {
+    std::vector<ids::CellId> ids;
+    ids.reserve(lib.cells().size());
+    for (const auto& [id, cell] : lib.cells()) ids.push_back(id);
+    std::sort(ids.begin(), ids.end(), [](ids::CellId a, ids::CellId b) {
         if (a.is_detached() != b.is_detached()) return a.is_detached();
         return a.value < b.value;
     });
 
     gds.structures.reserve(ids.size());
-    std::vector<library::LayerId> layer_ids;
-    std::unordered_map<library::CellId, uint32_t> name_index;
-    for (library::CellId id : ids) {
+    std::vector<ids::LayerId> layer_ids;
+    std::unordered_map<ids::CellId, uint32_t> name_index;
+    for (ids::CellId id : ids) {
         const library::Cell& cell = *lib.get_cell(id);
         GdsStructure& s = gds.structures.emplace_back();
         s.name = cell.name;
@@ -102,22 +102,22 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
 
         layer_ids.clear();
         std::size_t shape_count = 0;
-        for (const auto& [layer_id, layer] : cell.layers) {
+        for (const auto& [layer_id, layer] : cell.layers()) {
             layer_ids.push_back(layer_id);
-            shape_count += layer.shapes.size();
+            shape_count += layer.shapes().size();
         }
-        std::sort(layer_ids.begin(), layer_ids.end(), [](library::LayerId a, library::LayerId b) {
+        std::sort(layer_ids.begin(), layer_ids.end(), [](ids::LayerId a, ids::LayerId b) {
             return a.layer != b.layer ? a.layer < b.layer : a.datatype < b.datatype;
         });
-        s.elements.reserve(shape_count + cell.instances.size());
-        s.points.reserve(5 * shape_count + cell.instances.size());
-        for (library::LayerId layer_id : layer_ids) {
-            for (const geo::Shape& shape : cell.layers.at(layer_id).shapes) add_shape(s, layer_id, shape);
+        s.elements.reserve(shape_count + cell.instances().size());
+        s.points.reserve(5 * shape_count + cell.instances().size());
+        for (ids::LayerId layer_id : layer_ids) {
+            for (const geo::Shape& shape : cell.layers().at(layer_id).shapes()) add_shape(s, layer_id, shape);
         }
 
         // Child names go into the string pool once per child.
         name_index.clear();
-        for (const library::Instance& inst : cell.instances) {
+        for (const library::Instance& inst : cell.instances()) {
             const library::Cell* child = lib.get_cell(inst.cell_id);
             if (child == nullptr) {
                 return std::unexpected(IoError(GdsConversion{
@@ -143,7 +143,7 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
     return gds;
 }
 
-std::expected<void, IoError> GdsWriter::write_file(const project::Design& design, const std::string& path) {
+std::expected<void, IoError> GdsWriter::write_file(const design::Design& design, const std::string& path) {
     auto gds = convert_library(design, design.technology().dbu_per_um());
     if (!gds) return std::unexpected(gds.error());
     auto written = encode_file(*gds, path);

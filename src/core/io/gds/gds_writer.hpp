@@ -15,7 +15,7 @@
 #include "io/gds/stream_library.hpp"
 #include "io/io_error.hpp"
 #include "library/library.hpp"
-#include "project/design.hpp"
+#include "design/design.hpp"
 
 namespace qel::io::gds {
 
@@ -25,11 +25,11 @@ public:
     // returned as they are; encoding and file failures are GdsWrite
     // "Failed to save GDS file: <reason>". The file is created only once the
     // whole stream is encoded, so a failed conversion creates nothing.
-    static std::expected<void, IoError> write_file(const project::Design& design, const std::string& path);
+    static std::expected<void, IoError> write_file(const design::Design& design, const std::string& path);
 
     // Fails with GdsConversion "Referenced CellId Id(n) not found in
     // library" when an instance refers to a cell that is not stored.
-    static std::expected<GdsLibrary, IoError> convert_library(const project::Design& design, uint32_t dbu_per_um);
+    static std::expected<GdsLibrary, IoError> convert_library(const design::Design& design, uint32_t dbu_per_um);
     static std::expected<GdsLibrary, IoError> convert_library(const library::Library& lib, uint32_t dbu_per_um);
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "io/techfile/default_color.hpp"
 #include "io/techfile/units.hpp"
 #include "util/number_format.hpp"
@@ -12,8 +12,8 @@
 namespace qel::io::techfile {
 namespace {
 
-using library::LayerId;
-using project::Technology;
+using ids::LayerId;
+using tech::Technology;
 
 IoError invalid(std::string text) { return InvalidTechFileEntry{std::move(text)}; }
 
@@ -53,8 +53,8 @@ void add_layers(TechFileDto& dto, Technology& tech, LayerNameMap& layers) {
         const auto number = static_cast<std::uint16_t>(decl.number & 0xFFFF);
         const LayerId id{number, 0};
         const auto [r, g, b, a] = default_layer_color(number);
-        project::LayerStyle style{decl.name, project::LayerStyle::pack_color(r, g, b, a), true,
-                                  project::FillStyle::Solid};
+        tech::LayerStyle style{decl.name, tech::LayerStyle::pack_color(r, g, b, a), true,
+                                  tech::FillStyle::Solid};
         tech.add_layer_def(id, decl.name, std::move(style));
         tech.set_layer_abbrev(id, std::move(decl.abbrev));
         layers[std::move(decl.name)] = id;
@@ -66,7 +66,7 @@ void add_vias(const TechFileDto& dto, Technology& tech, const LayerNameMap& laye
         const auto bottom = find(layers, via.bottom);
         const auto cut = find(layers, via.cut);
         const auto top = find(layers, via.top);
-        if (bottom && cut && top) tech.set_layer_kind(*cut, project::LayerKind::make_via(*bottom, *top));
+        if (bottom && cut && top) tech.set_layer_kind(*cut, tech::LayerKind::make_via(*bottom, *top));
     }
 }
 
@@ -79,10 +79,10 @@ void add_functions(TechFileDto& dto, Technology& tech, const LayerNameMap& layer
     for (auto& fn : dto.layer_functions) {
         const auto id = find(layers, fn.layer);
         if (!id) continue;
-        const project::LayerInfo* info = tech.get_layer_def(*id);
+        const tech::LayerInfo* info = tech.get_layer_def(*id);
         // A via kind, or an earlier function, wins.
         if (info != nullptr && !info->kind)
-            tech.set_layer_kind(*id, project::LayerKind::make_function(std::move(fn.function)));
+            tech.set_layer_kind(*id, tech::LayerKind::make_function(std::move(fn.function)));
     }
 }
 
@@ -132,19 +132,19 @@ std::expected<void, IoError> add_rules(const TechFileDto& dto, Technology& tech,
             other = *o;
         }
 
-        std::optional<drc::RuleKind> kind;
+        std::optional<rules::RuleKind> kind;
         if (std::holds_alternative<MinAreaDecl>(decl)) {
             auto area = area_to_dbu2(p.value);
             if (!area) return std::unexpected(invalid(area.error()));
-            kind = drc::RuleKind::min_area(*area);
+            kind = rules::RuleKind::min_area(*area);
         } else {
             auto len = length_to_dbu(p.value);
             if (!len) return std::unexpected(invalid(len.error()));
             switch (decl.index()) {
-                case 0: kind = drc::RuleKind::min_width(*len); break;
-                case 1: case 2: kind = drc::RuleKind::min_spacing(*len); break;
-                case 3: kind = drc::RuleKind::min_notch(*len); break;
-                default: kind = drc::RuleKind::min_enclosure(*len); break;
+                case 0: kind = rules::RuleKind::min_width(*len); break;
+                case 1: case 2: kind = rules::RuleKind::min_spacing(*len); break;
+                case 3: kind = rules::RuleKind::min_notch(*len); break;
+                default: kind = rules::RuleKind::min_enclosure(*len); break;
             }
         }
 
@@ -152,9 +152,9 @@ std::expected<void, IoError> add_rules(const TechFileDto& dto, Technology& tech,
         const std::size_t uses = ++name_uses[name];
         if (uses >= 2) name = fmt::format("{}_{}", name, uses);
 
-        const drc::RuleScope scope = p.other != nullptr ? drc::RuleScope::inter_layer(*layer, other)
-                                                        : drc::RuleScope::intra_layer(*layer);
-        auto inserted = tech.add_rule(drc::DRCRule{std::move(name), *kind, scope, drc::Severity::Error});
+        const rules::RuleScope scope = p.other != nullptr ? rules::RuleScope::inter_layer(*layer, other)
+                                                        : rules::RuleScope::intra_layer(*layer);
+        auto inserted = tech.add_rule(rules::DRCRule{std::move(name), *kind, scope, rules::Severity::Error});
         if (!inserted) return std::unexpected(invalid(inserted.error().message()));
     }
     return {};
@@ -164,11 +164,11 @@ void add_electrical(const TechFileDto& dto, Technology& tech, const LayerNameMap
     for (const auto& e : dto.electrical) {
         // Only these two words name the kinds we hold; capacitances, current
         // densities and the like are other quantities and are left out.
-        std::optional<project::ElectricalParamKind> kind;
+        std::optional<tech::ElectricalParamKind> kind;
         if (e.kind == "sheetRes")
-            kind = project::ElectricalParamKind::SheetResistance;
+            kind = tech::ElectricalParamKind::SheetResistance;
         else if (e.kind == "contactRes")
-            kind = project::ElectricalParamKind::ContactResistance;
+            kind = tech::ElectricalParamKind::ContactResistance;
         if (!kind) continue;
         if (const auto id = find(layers, e.layer)) tech.add_electrical_param(*id, *kind, e.value);
     }
@@ -176,13 +176,13 @@ void add_electrical(const TechFileDto& dto, Technology& tech, const LayerNameMap
 
 }  // namespace
 
-std::expected<library::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers) {
+std::expected<ids::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers) {
     const auto it = layers.find(std::string(name));
     if (it == layers.end()) return std::unexpected(invalid(fmt::format("unknown layer '{}' referenced in rule", name)));
     return it->second;
 }
 
-std::expected<project::Technology, IoError> into_technology(TechFileDto dto) {
+std::expected<tech::Technology, IoError> into_technology(TechFileDto dto) {
     Technology tech;
     tech.set_name(std::move(dto.name));
     if (auto grid = apply_grid(dto, tech); !grid) return std::unexpected(grid.error());

@@ -9,19 +9,19 @@
 
 #include "io/io_error.hpp"
 #include "io/techfile/dto.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::io::techfile {
 
 // Layer name (as declared in techLayers) -> LayerId. Abbreviations are not in it.
-using LayerNameMap = std::unordered_map<std::string, library::LayerId>;
+using LayerNameMap = std::unordered_map<std::string, ids::LayerId>;
 
 // Consumes the record; the first failure returns InvalidTechFileEntry and no
 // technology at all.
-std::expected<project::Technology, IoError> into_technology(TechFileDto dto);
+std::expected<tech::Technology, IoError> into_technology(TechFileDto dto);
 
 // Exact lookup; InvalidTechFileEntry "unknown layer '<name>' referenced in rule" otherwise.
-std::expected<library::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers);
+std::expected<ids::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers);
 
 }  // namespace qel::io::techfile

@@ -62,7 +62,7 @@ std::expected<std::string, std::string> read_all(const std::filesystem::path& pa
 
 }  // namespace
 
-std::expected<project::Technology, IoError> TechFileReader::parse_str(std::string_view text) {
+std::expected<tech::Technology, IoError> TechFileReader::parse_str(std::string_view text) {
     auto tokens = tokenize(text);
     if (!tokens) return std::unexpected(TechFileParse{std::move(tokens.error().message), tokens.error().line});
     auto dto = parse(*tokens);
@@ -70,7 +70,7 @@ std::expected<project::Technology, IoError> TechFileReader::parse_str(std::strin
     return into_technology(std::move(*dto));
 }
 
-std::expected<project::Technology, IoError> TechFileReader::read_file(const std::filesystem::path& path) {
+std::expected<tech::Technology, IoError> TechFileReader::read_file(const std::filesystem::path& path) {
     auto data = read_all(path);
     if (!data) return std::unexpected(TechFileRead{fmt::format("{}: {}", path.string(), data.error())});
     std::string_view text = *data;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "io/io_error.hpp"
-#include "project/technology.hpp"
+#include "tech/technology.hpp"
 
 namespace qel::io::techfile {
 
@@ -19,14 +19,14 @@ public:
     // Reads the whole file as UTF-8 text (a leading byte-order mark is
     // dropped), builds the technology and names it after the file stem.
     // Errors: TechFileRead "<path>: <reason>", TechFileParse, InvalidTechFileEntry.
-    static std::expected<project::Technology, IoError> read_file(const std::filesystem::path& path);
+    static std::expected<tech::Technology, IoError> read_file(const std::filesystem::path& path);
 
     // The same from text; the technology keeps an empty name.
-    static std::expected<project::Technology, IoError> parse_str(std::string_view text);
+    static std::expected<tech::Technology, IoError> parse_str(std::string_view text);
 };
 
 // The entry point for scripts: TechFileReader::read_file.
-inline std::expected<project::Technology, IoError> load_tech_file(const std::filesystem::path& path) {
+inline std::expected<tech::Technology, IoError> load_tech_file(const std::filesystem::path& path) {
     return TechFileReader::read_file(path);
 }
 
