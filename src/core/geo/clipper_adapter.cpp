@@ -51,12 +51,12 @@ CPath to_clipper(std::span<const Vector2> c) {
     return p;
 }
 
-CPaths to_clipper(const F64Contours& contours) {
+CPaths to_clipper(const F64Contours& contours, bool keep_winding = false) {
     CPaths out;
     out.reserve(contours.size());
     for (const auto& c : contours) {
         out.push_back(to_clipper(std::span<const Vector2>(c)));
-        make_ccw(out.back());
+        if (!keep_winding) make_ccw(out.back());
     }
     return out;
 }
@@ -122,6 +122,10 @@ IntContours overlay_int(const IntContours& subject, const IntContours& clip, Boo
 
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
     return from_clipper_f64(execute(to_clipper(subject), to_clipper(clip), op));
+}
+
+F64Contours overlay_f64_wound(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
+    return from_clipper_f64(execute(to_clipper(subject, true), to_clipper(clip, true), op));
 }
 
 double mitre_limit_for(double angle) { return 1.0 / std::sin(angle / 2.0); }

@@ -45,6 +45,11 @@ using F64Contours = std::vector<std::vector<Vector2>>;
 
 IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op);
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op);
+// The same, but every contour keeps its own winding: the lists hold regions
+// with holes (outers counter-clockwise, holes clockwise, as a result gives
+// them), and non-zero filling then leaves each hole empty. Only for lists
+// where no point lies inside more holes than outers.
+F64Contours overlay_f64_wound(const F64Contours& subject, const F64Contours& clip, BoolOp op);
 
 // Join of an outline: a mitre that bevels corners sharper than `angle`
 // (radians), or round arcs split into segments of angular `step` (radians).

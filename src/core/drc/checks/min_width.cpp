@@ -1,0 +1,466 @@
+#include "drc/checks/min_width.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "drc/checks/shared.hpp"
+#include "geo/boundary.hpp"
+#include "geo/offset.hpp"
+#include "geo/pip.hpp"
+#include "util/saturate.hpp"
+#include "util/spatial_index.hpp"
+
+namespace qel::drc::checks {
+
+using namespace qel::rules;
+
+using geo::PolygonF64;
+using geo::PolygonWithHolesF64;
+using geo::Vector2;
+
+WidthParams WidthParams::from_threshold(uint32_t threshold) {
+    WidthParams p;
+    p.w = static_cast<double>(threshold);
+    p.eps = 0.0001 * p.w;
+    p.half = 0.5 * p.w - p.eps;
+    p.min_area = 0.01 * p.half * p.half;
+    return p;
+}
+
+namespace {
+
+PolygonWithHolesF64 as_region(const PolygonF64& p) { return PolygonWithHolesF64{p, {}}; }
+
+std::vector<PolygonWithHolesF64> group(std::vector<PolygonF64>&& contours) {
+    return geo::group_polygons_with_holes(std::move(contours));
+}
+
+// ---- morphological opening ---------------------------------------------
+
+std::vector<PolygonWithHolesF64> opening_violations(const PolygonWithHolesF64& region, const WidthParams& prm) {
+    const double area = std::fabs(region.area());
+    const auto whole = [&]() -> std::vector<PolygonWithHolesF64> {
+        if (area > prm.min_area) return {region};
+        return {};
+    };
+    std::vector<PolygonWithHolesF64> eroded = group(geo::offset_with_holes_f64(region, -prm.half));
+    if (eroded.empty()) return whole();
+    double eroded_area = 0.0;
+    for (const PolygonWithHolesF64& e : eroded) eroded_area += std::fabs(e.area());
+    if (area <= eroded_area) return whole();
+    std::vector<PolygonF64> opened_flat;
+    for (const PolygonWithHolesF64& e : eroded) {
+        std::vector<PolygonF64> d = geo::offset_with_holes_f64(e, prm.half);
+        for (PolygonF64& p : d) opened_flat.push_back(std::move(p));
+    }
+    if (opened_flat.empty()) return whole();
+    // The dilated pieces may overlap one another; the wound overlay of the
+    // difference counts them together (non-zero), holes staying holes.
+    const std::vector<PolygonWithHolesF64> opened = group(std::move(opened_flat));
+    const std::span<const PolygonWithHolesF64> subject(&region, 1);
+    std::vector<PolygonWithHolesF64> removed = group(geo::difference_regions_f64(subject, opened));
+    std::vector<PolygonWithHolesF64> out;
+    for (const PolygonWithHolesF64& piece : removed) {
+        std::vector<PolygonWithHolesF64> shrunk = group(geo::offset_with_holes_f64(piece, -prm.eps));
+        for (const PolygonWithHolesF64& s : shrunk) {
+            for (PolygonWithHolesF64& c : group(geo::offset_with_holes_f64(s, prm.eps)))
+                if (std::fabs(c.area()) > prm.min_area) out.push_back(std::move(c));
+        }
+    }
+    return out;
+}
+
+// ---- edge-perpendicular probe ------------------------------------------
+
+struct Edge {
+    Vector2 start, dir;
+    double min_x, min_y, max_x, max_y;
+};
+
+class Prober {
+public:
+    // rings: each wound so that the left normal of every edge points into
+    // the material (outer counter-clockwise, holes clockwise).
+    Prober(std::vector<std::vector<Vector2>> rings, double w) : rings_(std::move(rings)), w_(w) {
+        for (const auto& ring : rings_) {
+            const size_t n = ring.size();
+            for (size_t i = 0; i < n; ++i) {
+                const Vector2 a = ring[i], b = ring[(i + 1) % n];
+                edges_.push_back({a, b - a, std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x),
+                                  std::fmax(a.y, b.y)});
+            }
+        }
+        if (edges_.size() > kIndexFrom) {
+            std::vector<util::SpatialIndex::Entry> entries;
+            entries.reserve(edges_.size());
+            for (size_t i = 0; i < edges_.size(); ++i) {
+                const Edge& e = edges_[i];
+                entries.push_back({{util::floor_to_i32(e.min_x), util::floor_to_i32(e.min_y),
+                                    util::ceil_to_i32(e.max_x), util::ceil_to_i32(e.max_y)},
+                                   static_cast<uint32_t>(i)});
+            }
+            index_.insert_many(entries);
+        }
+    }
+
+    std::vector<PolygonF64> strips(double r) {
+        std::vector<PolygonF64> out;
+        const double s = std::clamp(w_ / 4.0, 2.0, 16.0);
+        size_t edge_id = 0;
+        for (const auto& ring : rings_) {
+            const size_t n = ring.size();
+            std::vector<double> zone(n, 0.0);
+            for (size_t i = 0; i < n; ++i) {
+                const Vector2 a = ring[i] - ring[(i + n - 1) % n];
+                const Vector2 b = ring[(i + 1) % n] - ring[i];
+                const double c = a.cross(b);
+                if (c <= 1e-8) continue;
+                const double theta = std::atan2(c, a.dot(b));
+                const double alpha = std::numbers::pi - theta;
+                const double sh = std::sin(alpha / 2.0);
+                if (sh > 1e-9) zone[i] = w_ / sh;
+            }
+            for (size_t k = 0; k < n; ++k, ++edge_id)
+                probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, out);
+        }
+        return out;
+    }
+
+private:
+    static constexpr size_t kIndexFrom = 32;
+
+    void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, std::vector<PolygonF64>& out) {
+        const double len = e.dir.length();
+        if (len < 1e-9) return;
+        // Sample positions from the two corner zones.
+        samples_.clear();
+        if (z_start > s / 2) {
+            const double stop = std::fmin(z_start, len - s / 4);
+            for (double t = s / 2; t <= stop; t += s) samples_.push_back(t);
+        }
+        if (z_end > s / 2) {
+            const double t0 = std::fmax(len - z_end, s / 2);
+            for (double t = t0; t <= len - s / 4; t += s) samples_.push_back(t);
+        }
+        if (samples_.empty()) return;
+        u_ = e.dir * (1.0 / len);
+        n_ = {-u_.y, u_.x};
+        start_ = e.start;
+        gather_candidates(e);
+        narrow_.resize(samples_.size());
+        for (size_t i = 0; i < samples_.size(); ++i) narrow_[i] = is_narrow(probe(samples_[i]));
+        for (size_t i = 0; i < samples_.size();) {
+            if (!narrow_[i]) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j + 1 < samples_.size() && narrow_[j + 1]) ++j;
+            // Refine both ends by bisection (a narrow midpoint moves the
+            // boundary outward).
+            double lo = i == 0 ? 0.0 : samples_[i - 1], hi = samples_[i];
+            while (std::fabs(hi - lo) > 0.1) {
+                const double mid = 0.5 * (lo + hi);
+                (is_narrow(probe(mid)) ? hi : lo) = mid;
+            }
+            const double a = hi;
+            lo = samples_[j];
+            hi = j + 1 < samples_.size() ? samples_[j + 1] : len;
+            while (std::fabs(hi - lo) > 0.1) {
+                const double mid = 0.5 * (lo + hi);
+                (is_narrow(probe(mid)) ? lo : hi) = mid;
+            }
+            const double b = lo;
+            emit_strip(a, b, r, out);
+            i = j + 1;
+        }
+    }
+
+    void gather_candidates(const Edge& e) {
+        const double g = w_ + 2.0;
+        const double qx0 = e.min_x - g, qy0 = e.min_y - g, qx1 = e.max_x + g, qy1 = e.max_y + g;
+        candidates_.clear();
+        const auto consider = [&](size_t id) {
+            const Edge& c = edges_[id];
+            if (c.min_x > qx1 || c.max_x < qx0 || c.min_y > qy1 || c.max_y < qy0) return;
+            const Vector2 p0 = c.start, p1 = c.start + c.dir;
+            if ((p0 - start_).dot(n_) < 0 && (p1 - start_).dot(n_) < 0) return;
+            candidates_.push_back(id);
+        };
+        if (edges_.size() > kIndexFrom) {
+            index_.query({util::floor_to_i32(qx0), util::floor_to_i32(qy0), util::ceil_to_i32(qx1),
+                          util::ceil_to_i32(qy1)},
+                         [&](uint32_t id) { consider(id); });
+            // Scan order is edge order, as in a plain scan.
+            std::sort(candidates_.begin(), candidates_.end());
+        } else {
+            for (size_t id = 0; id < edges_.size(); ++id) consider(id);
+        }
+    }
+
+    double probe(double t) const {
+        const Vector2 origin = start_ + u_ * t + n_ * 0.0001;
+        double best = INFINITY;
+        for (size_t id : candidates_) {
+            const Edge& c = edges_[id];
+            const double nd = n_.cross(c.dir);
+            if (std::fabs(nd) < 1e-12) continue;
+            const Vector2 qo = c.start - origin;
+            const double h = qo.cross(c.dir) / nd;
+            const double lambda = qo.cross(n_) / nd;
+            if (h > 1e-6 && h <= w_ + 2.0 && lambda >= -1e-9 && lambda <= 1.0 + 1e-9) best = std::fmin(best, h);
+        }
+        return best;
+    }
+
+    bool is_narrow(double distance) const { return distance + 0.0001 < w_ - 1e-6; }
+
+    void emit_strip(double a, double b, double r, std::vector<PolygonF64>& out) const {
+        std::vector<Vector2> base, far;
+        for (size_t k = 0;; ++k) {
+            const double t = a + static_cast<double>(k) * r;
+            if (!(t <= b + r / 2)) break;
+            const double d = probe(t);
+            if (!is_narrow(d)) continue;
+            const Vector2 p = start_ + u_ * t;
+            base.push_back(p);
+            far.push_back(p + n_ * (d + 0.0001));
+        }
+        if (base.size() < 2) return;
+        base.insert(base.end(), far.rbegin(), far.rend());
+        out.emplace_back(std::move(base), geo::PolygonKind::Unclassified);
+    }
+
+    std::vector<std::vector<Vector2>> rings_;
+    double w_;
+    std::vector<Edge> edges_;
+    util::SpatialIndex index_;
+    std::vector<double> samples_;
+    std::vector<char> narrow_;
+    std::vector<size_t> candidates_;
+    Vector2 u_, n_, start_;
+};
+
+std::vector<std::vector<Vector2>> material_left_rings(const PolygonWithHolesF64& region) {
+    std::vector<std::vector<Vector2>> rings;
+    rings.push_back(region.outer.to_ccw());
+    for (const PolygonF64& h : region.holes) {
+        std::vector<Vector2> c = h.vertices();
+        if (h.signed_area() > 0) std::reverse(c.begin(), c.end());
+        rings.push_back(std::move(c));
+    }
+    return rings;
+}
+
+bool region_contains_all(const PolygonWithHolesF64& region, const PolygonF64& piece) {
+    // With holes the shortcut would need a strict test against each hole;
+    // the clip below is exact either way.
+    if (!region.holes.empty()) return false;
+    const auto& ring = region.outer.vertices();
+    for (const Vector2& v : piece.vertices())
+        if (!geo::point_in_polygon(ring, v.x, v.y, 1e-6)) return false;
+    return true;
+}
+
+std::vector<PolygonF64> union_of(const std::vector<PolygonF64>& polys) {
+    std::vector<PolygonWithHolesF64> regions;
+    regions.reserve(polys.size());
+    for (const PolygonF64& p : polys)
+        if (is_union_ready(p)) regions.push_back(as_region(p));
+    // A strip may run either way round; as a region of its own it is solid.
+    for (PolygonWithHolesF64& r : regions)
+        if (r.outer.signed_area() < 0) r.outer = PolygonF64(r.outer.to_ccw(), geo::PolygonKind::Unclassified);
+    return geo::union_regions_f64(regions);
+}
+
+std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vector<PolygonF64> strips) {
+    std::vector<PolygonF64> merged;
+    if (strips.size() == 1) {
+        merged = union_of(strips);
+    } else if (strips.size() > 1) {
+        // Group by closed box overlap (transitive).
+        std::vector<size_t> parent(strips.size());
+        std::iota(parent.begin(), parent.end(), size_t{0});
+        const auto find = [&](size_t x) {
+            while (parent[x] != x) x = parent[x] = parent[parent[x]];
+            return x;
+        };
+        for (size_t i = 0; i < strips.size(); ++i)
+            for (size_t j = i + 1; j < strips.size(); ++j)
+                if (strips[i].aabb().overlaps(strips[j].aabb())) {
+                    const size_t a = find(i), b = find(j);
+                    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+                }
+        std::vector<std::vector<size_t>> groups(strips.size());
+        for (size_t i = 0; i < strips.size(); ++i) groups[find(i)].push_back(i);
+        for (const auto& g : groups) {
+            if (g.empty()) continue;
+            if (g.size() == 1) {
+                merged.push_back(strips[g[0]]);
+                continue;
+            }
+            std::vector<PolygonF64> members;
+            for (size_t i : g) members.push_back(strips[i]);
+            for (PolygonF64& p : union_of(members)) merged.push_back(std::move(p));
+        }
+    }
+    std::vector<PolygonF64> out;
+    const std::span<const PolygonWithHolesF64> clip_region(&region, 1);
+    for (PolygonF64& piece : merged) {
+        if (region_contains_all(region, piece)) {
+            if (std::fabs(piece.signed_area()) > 1.0) out.push_back(std::move(piece));
+            continue;
+        }
+        if (!is_union_ready(piece)) continue;
+        PolygonWithHolesF64 solid = as_region(piece);
+        if (solid.outer.signed_area() < 0) solid.outer = PolygonF64(piece.to_ccw(), geo::PolygonKind::Unclassified);
+        for (PolygonF64& c : geo::intersection_regions_f64(std::span<const PolygonWithHolesF64>(&solid, 1), clip_region))
+            if (std::fabs(c.signed_area()) > 1.0) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r) {
+    Prober prober(material_left_rings(region), w);
+    std::vector<PolygonF64> strips = prober.strips(r);
+    if (!merge) {
+        std::erase_if(strips, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
+        return strips;
+    }
+    return merge_strips(region, std::move(strips));
+}
+
+}  // namespace
+
+std::vector<PolygonF64> morphological_opening_violations(const PolygonWithHolesF64& region,
+                                                         const WidthParams& params) {
+    std::vector<PolygonF64> out;
+    for (PolygonWithHolesF64& r : opening_violations(region, params)) {
+        out.push_back(std::move(r.outer));
+        for (PolygonF64& h : r.holes) out.push_back(std::move(h));
+    }
+    return out;
+}
+
+std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthParams& params) {
+    return morphological_opening_violations(as_region(polygon), params);
+}
+
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonWithHolesF64& region, bool merge, double w,
+                                                  double resolution) {
+    return probe_region(region, merge, w, resolution);
+}
+
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, bool merge, double w,
+                                                  double resolution) {
+    return probe_region(as_region(polygon), merge, w, resolution);
+}
+
+std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold) {
+    const WidthParams prm = WidthParams::from_threshold(threshold);
+    if (prm.reports_nothing()) return {};
+    std::vector<PolygonWithHolesF64> candidates;
+    for (const PolygonWithHolesF64& region : regions) {
+        if (region.outer.signed_area() == 0) continue;
+        for (PolygonWithHolesF64& c : opening_violations(region, prm)) candidates.push_back(std::move(c));
+        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0)) {
+            PolygonWithHolesF64 c = as_region(p);
+            if (c.outer.signed_area() < 0) c.outer = PolygonF64(p.to_ccw(), geo::PolygonKind::Unclassified);
+            candidates.push_back(std::move(c));
+        }
+    }
+    std::erase_if(candidates, [&](const PolygonWithHolesF64& c) {
+        if (!(std::fabs(c.area()) > prm.min_area)) return true;
+        if (!is_union_ready(c.outer)) return true;
+        return !std::all_of(c.holes.begin(), c.holes.end(), [](const PolygonF64& h) { return is_union_ready(h); });
+    });
+    if (candidates.empty()) return {};
+    std::vector<PolygonF64> pieces = geo::union_regions_f64(candidates);
+    std::erase_if(pieces, [&](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > prm.min_area); });
+    return pieces;
+}
+
+std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
+    std::vector<PolygonWithHolesF64> regions;
+    regions.reserve(polygons.size());
+    for (const PolygonF64& p : polygons) regions.push_back(as_region(p));
+    return check_min_width_regions(regions, threshold);
+}
+
+std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const PolygonF64> polygons,
+                                                            uint32_t threshold) {
+    const WidthParams prm = WidthParams::from_threshold(threshold);
+    if (prm.reports_nothing()) return {};
+    const double r = std::fmax(prm.w / 8.0, 1.0);
+    std::vector<PolygonF64> strips;
+    for (const PolygonF64& p : polygons) {
+        if (p.signed_area() == 0) continue;
+        for (PolygonF64& s : probe_region(as_region(p), false, prm.w, r)) strips.push_back(std::move(s));
+    }
+    if (strips.empty()) return {};
+    return union_of(strips);
+}
+
+std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
+                                       const DRCRule& rule, uint32_t threshold) {
+    std::vector<Violation> out;
+    geo::Boundary boundary;
+    for_each_layer_shape(cell, layer, [&](const geo::Shape& s) { boundary.push(s); });
+    boundary.compact();
+    const std::vector<geo::Shape>& shapes = boundary.shapes();
+    const double w = static_cast<double>(threshold);
+
+    const auto report = [&](ViolationGeometry geometry, double m) {
+        out.push_back(make_violation(cell.name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
+                                     threshold, fmt::format("measured width: {:.0f} DBU", m)));
+    };
+    const auto report_regions = [&](std::vector<PolygonF64> flat) {
+        // One violation per region of the result: a hole of a finding is
+        // part of it, never a finding of its own.
+        for (PolygonWithHolesF64& r : group(std::move(flat))) {
+            const geo::AABB& b = r.outer.aabb();
+            const double m = std::fmin(static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y);
+            report(ViolationRegion{std::move(r.outer)}, m);
+        }
+    };
+
+    // A compacted boundary holds the contours of each union separately;
+    // regroup the polygons so that a hole is judged with its outer.
+    std::vector<geo::Polygon> polygons;
+    for (const geo::Shape& s : shapes)
+        if (const geo::Polygon* p = s.polygon()) polygons.push_back(*p);
+    const std::vector<size_t> owner = geo::hole_owners(std::span<const geo::Polygon>(polygons));
+    std::vector<std::vector<size_t>> holes_of(polygons.size());
+    for (size_t i = 0; i < polygons.size(); ++i)
+        if (owner[i] != i) holes_of[owner[i]].push_back(i);
+    size_t next_polygon = 0;
+
+    for (const geo::Shape& s : shapes) {
+        if (const geo::Rectangle* rect = s.rectangle()) {
+            const geo::AABB b = rect->aabb();
+            const double m = std::fmin(static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y);
+            if (m < w)
+                report(ViolationRegion{PolygonF64({{double(b.min.x), double(b.min.y)},
+                                                   {double(b.max.x), double(b.min.y)},
+                                                   {double(b.max.x), double(b.max.y)},
+                                                   {double(b.min.x), double(b.max.y)}},
+                                                  geo::PolygonKind::Convex)},
+                       m);
+        } else if (s.polygon()) {
+            const size_t i = next_polygon++;
+            if (owner[i] != i) continue;
+            PolygonWithHolesF64 region{PolygonF64::from_polygon(polygons[i]), {}};
+            for (size_t h : holes_of[i]) region.holes.push_back(PolygonF64::from_polygon(polygons[h]));
+            report_regions(check_min_width_regions(std::span<const PolygonWithHolesF64>(&region, 1), threshold));
+        } else if (const geo::Path* path = s.path()) {
+            report_regions(check_min_width_poly(path->segment_polygons(), threshold));
+        }
+    }
+    return out;
+}
+
+}  // namespace qel::drc::checks

@@ -1,0 +1,62 @@
+#pragma once
+// Minimum width: the parts of a layer narrower than a MinWidth threshold.
+//
+// Width is judged in float DBU by two detectors whose findings are merged:
+// a mitred morphological opening (erode by half the width, dilate back, keep
+// what was lost), which finds stretches where opposite sides come too close,
+// and an edge-perpendicular ray probe confined to the zones next to convex
+// corners, which finds the narrow wedges the mitred dilation restores.
+//
+// A region is judged together with its holes: a ring whose walls are thick
+// enough passes however narrow its hole, and a ring with thin walls fails.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rules/rule.hpp"
+#include "rules/violation.hpp"
+#include "geo/polygon_f64.hpp"
+#include "geo/polygon_with_holes.hpp"
+#include "library/cell.hpp"
+
+namespace qel::drc::checks {
+
+// The parameters both polygon-level detectors derive from the threshold w.
+struct WidthParams {
+    double w = 0.0;
+    double eps = 0.0;       // 0.0001 w
+    double half = 0.0;      // 0.5 w - eps, the erosion distance
+    double min_area = 0.0;  // 0.01 half^2: pieces this small are noise
+
+    static WidthParams from_threshold(uint32_t threshold);
+    bool reports_nothing() const { return !(half > 0); }
+};
+
+// The check run_drc dispatches: every shape of every layer entry whose layer
+// number is `layer` (datatypes together), compacted, judged shape by shape.
+std::vector<rules::Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
+                                       const rules::DRCRule& rule, uint32_t threshold);
+
+// The merged violation regions of each polygon judged on its own. Pure
+// geometry; the morphological detector of the Python layer and the
+// legalizer's width test.
+std::vector<geo::PolygonF64> check_min_width_poly(std::span<const geo::PolygonF64> polygons, uint32_t threshold);
+// The same for regions with holes.
+std::vector<geo::PolygonF64> check_min_width_regions(std::span<const geo::PolygonWithHolesF64> regions,
+                                                     uint32_t threshold);
+// The legalizer's variant: the edge probe alone at a coarser resolution, the
+// findings unioned without an area filter.
+std::vector<geo::PolygonF64> check_min_width_poly_repair_unioned(std::span<const geo::PolygonF64> polygons,
+                                                                 uint32_t threshold);
+
+// The two detectors, for one region.
+std::vector<geo::PolygonF64> morphological_opening_violations(const geo::PolygonWithHolesF64& region,
+                                                              const WidthParams& params);
+std::vector<geo::PolygonF64> morphological_opening_violations(const geo::PolygonF64& polygon,
+                                                              const WidthParams& params);
+std::vector<geo::PolygonF64> edge_perp_violations_impl(const geo::PolygonWithHolesF64& region, bool merge, double w,
+                                                       double resolution);
+std::vector<geo::PolygonF64> edge_perp_violations_impl(const geo::PolygonF64& polygon, bool merge, double w,
+                                                       double resolution);
+
+}  // namespace qel::drc::checks

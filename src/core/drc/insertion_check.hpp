@@ -1,0 +1,63 @@
+#pragma once
+// The automatic check of a checked shape insertion: run the DRC driver
+// before and after the insertion and report every violation the new shape
+// introduces, once each.
+//
+// Two violations are the same exactly when their fingerprints are equal:
+// "rule|layer:datatype|other layer:datatype or -|message|actual with three
+// decimals". The location is not part of it, so a new finding identical in
+// rule, layers, message and value to an old one is not reported again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/drc_result.hpp"
+#include "rules/violation.hpp"
+#include "geo/shape.hpp"
+#include "library/cell.hpp"
+#include "ids/layer_id.hpp"
+#include "tech/technology.hpp"
+
+namespace qel::drc {
+
+// "M1.S.1|1:0|-|spacing 80.00 DBU on layer M1 (min 100)|80.000"
+std::string violation_fingerprint(const rules::Violation& v);
+
+// "DRC [M1.S.1] L1:0  actual=80  required=100  — spacing 80.00 DBU on layer
+// M1 (min 100)" (" ↔ L{layer}:{datatype}" after the first layer for
+// two-layer findings; actual in its shortest form).
+std::string insertion_warning_text(const rules::Violation& v);
+
+// Inserts the shape the way an unchecked insertion does (add_shape_unchecked
+// then compact_boundaries) and returns the violations it introduced, in the
+// order the driver's result after the insertion lists them: the plain
+// procedure, two full driver runs.
+std::vector<rules::Violation> insert_and_check_full(library::Cell& cell, const tech::Technology& tech,
+                                             ids::LayerId layer, geo::Shape shape);
+
+// The same answer, kept fast across many insertions into one cell: it holds
+// the fingerprints of the cell's current result and recomputes only what the
+// new shape can change. It recognises a cell or technology that changed
+// behind its back (cell version, rule revision, identity) and then starts
+// over with a full run.
+class InsertionChecker {
+public:
+    InsertionChecker();
+    ~InsertionChecker();
+    InsertionChecker(const InsertionChecker&);
+    InsertionChecker& operator=(const InsertionChecker&);
+    InsertionChecker(InsertionChecker&&) noexcept;
+    InsertionChecker& operator=(InsertionChecker&&) noexcept;
+
+    std::vector<rules::Violation> insert_and_check(library::Cell& cell, const tech::Technology& tech,
+                                            ids::LayerId layer, geo::Shape shape);
+    // Forget everything (after the technology was replaced, say).
+    void reset();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace qel::drc
