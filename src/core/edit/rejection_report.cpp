@@ -1,24 +1,24 @@
 #include "edit/rejection_report.hpp"
 
-#include <fmt/format.h>
-
+#include "diag/diagnostic.hpp"
+#include "diag/render.hpp"
 #include "util/warning_sink.hpp"
 
 namespace qel::edit {
 
-// A plain rendering in the diagnostic renderer's layout: the code, then the
-// message under a cross, then the help text indented under "help:".
+// The error as an error diagnostic with its code, message and help, through
+// the terminal renderer (without colour: the line goes to a warning sink
+// that may well not be a terminal). The renderer's final line break is
+// dropped; the sink adds one.
 std::string render_drc_error(const rules::DrcError& error) {
-    std::string out = fmt::format("{}\n\n  \u00d7 {}\n", error.code(), error.message());
-    if (std::optional<std::string> help = error.help()) {
-        std::string indented;
-        for (char c : *help) {
-            indented += c;
-            if (c == '\n') indented += "        ";
-        }
-        out += fmt::format("  help: {}\n", indented);
-    }
-    return out;
+    diag::Diagnostic d;
+    d.severity = diag::Severity::Error;
+    d.code = std::string(error.code());
+    d.message = error.message();
+    d.help = error.help();
+    std::string text = diag::render(d, false);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 void report_line(const std::string& text) { util::warn(text); }

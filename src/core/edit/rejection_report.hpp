@@ -8,7 +8,8 @@
 
 namespace qel::edit {
 
-// The diagnostic text of a DrcError, without the final line break.
+// The diagnostic text of a DrcError (diag/render.hpp), without the final
+// line break.
 std::string render_drc_error(const rules::DrcError& error);
 
 // Hands one message to the engine's warning channel (util/warning_sink:
