@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "geo/gjk.hpp"
 
@@ -76,9 +76,18 @@ class Evaluations {
 public:
     Evaluations(const Shape& a, const std::vector<Shape>& shapes) : a_(a), shapes_(shapes) {}
 
-    bool has(uint32_t id) const { return seen_.contains(id); }
+    // A handful of shapes decide a query, so a linear search serves until
+    // the list grows long (a footprint over a dense patch).
+    bool has(uint32_t id) const {
+        if (done_.size() <= kLinear)
+            return std::any_of(done_.begin(), done_.end(), [id](const Done& d) { return d.id == id; });
+        return seen_.contains(id);
+    }
     void eval(uint32_t id) {
-        if (!seen_.emplace(id, static_cast<uint32_t>(done_.size())).second) return;
+        if (has(id)) return;
+        if (done_.size() == kLinear)
+            for (const Done& d : done_) seen_.insert(d.id);
+        if (done_.size() >= kLinear) seen_.insert(id);
         Proximity p = a_.distance(shapes_[id]);
         if (p.is_intersecting()) intersecting_ = true;
         if (p.is_touching()) touching_ = true;
@@ -106,9 +115,10 @@ private:
         uint32_t id;
         Proximity p;
     };
+    static constexpr size_t kLinear = 32;
     const Shape& a_;
     const std::vector<Shape>& shapes_;
-    std::unordered_map<uint32_t, uint32_t> seen_;
+    std::unordered_set<uint32_t> seen_;
     std::vector<Done> done_;
     bool intersecting_ = false;
     bool touching_ = false;
@@ -119,8 +129,9 @@ private:
 // Evaluates the not yet evaluated candidates whose lower bound does not
 // exceed the running best, nearest bound first.
 template <class Bound, class Best>
-void eval_within(Evaluations& ev, std::vector<uint32_t>& ids, Bound&& bound, Best&& best) {
-    std::vector<std::pair<double, uint32_t>> todo;
+void eval_within(Evaluations& ev, const std::vector<uint32_t>& ids, std::vector<std::pair<double, uint32_t>>& todo,
+                 Bound&& bound, Best&& best) {
+    todo.clear();
     for (uint32_t id : ids)
         if (!ev.has(id)) {
             const double lb = bound(id);
@@ -176,18 +187,26 @@ Proximity IndexedShapes::distance_from(const Shape& a) const {
     // Contact: only shapes whose boxes touch a's can touch or overlap it
     // (integer boxes apart are at least 1 apart, above the tolerance).
     std::vector<uint32_t> ids;
+    std::vector<std::pair<double, uint32_t>> todo;
     touching(box, ids);
     for (uint32_t id : ids) ev.eval(id);
     if (ev.intersecting()) return Proximity::intersecting();
     if (ev.touching()) return Proximity::touching();
 
+    // The windows below start at about the spacing between shapes (so that a
+    // first window usually holds a few of them) and grow fourfold: a query
+    // of the index costs a few microseconds, so few windows matter more than
+    // tight ones.
+    const double area = (double(aabb_.max.x) - aabb_.min.x + 1) * (double(aabb_.max.y) - aabb_.min.y + 1);
+    const int64_t start = std::clamp<int64_t>(static_cast<int64_t>(std::sqrt(area / double(shapes_.size()))), 1, 1 << 20);
+
     // Nearest shape: widen a window until the best distance found lies
     // inside it; a shape outside the window is farther than its width.
-    for (int64_t r = 1;; r *= 2) {
+    for (int64_t r = start;; r *= 4) {
         const AABB w = grown(box, r);
         ids.clear();
         index_.query(to_index(w), [&](uint32_t id) { ids.push_back(id); });
-        eval_within(ev, ids, [&](uint32_t id) { return box_gap(box, shapes_[id].aabb()); },
+        eval_within(ev, ids, todo, [&](uint32_t id) { return box_gap(box, shapes_[id].aabb()); },
                     [&] { return ev.nearest(); });
         if (ev.nearest() <= static_cast<double>(r) || contains(w, aabb_)) break;
     }
@@ -195,15 +214,16 @@ Proximity IndexedShapes::distance_from(const Shape& a) const {
     // First contact along each axis direction: widen a corridor the same
     // way; a shape beyond it needs more travel than its length. The cast
     // gives up beyond gjk::kCastLimit, so no corridor needs to be longer.
+    const auto limit = static_cast<int64_t>(gjk::kCastLimit) + 1;
     for (Direction d : {Direction::PosX, Direction::NegX, Direction::PosY, Direction::NegY}) {
-        for (int64_t len = 1;; len *= 2) {
+        if (!corridor(box, d, limit).overlaps(aabb_)) continue;  // nothing lies that way at all
+        for (int64_t len = start;; len *= 4) {
             const AABB c = corridor(box, d, len);
             ids.clear();
             index_.query(to_index(c), [&](uint32_t id) { ids.push_back(id); });
-            eval_within(ev, ids, [&](uint32_t id) { return directional_gap(box, shapes_[id].aabb(), d); },
+            eval_within(ev, ids, todo, [&](uint32_t id) { return directional_gap(box, shapes_[id].aabb(), d); },
                         [&] { return ev.travel(d); });
-            if (ev.travel(d) <= static_cast<double>(len) || reaches_end(c, aabb_, d) ||
-                static_cast<double>(len) > gjk::kCastLimit + 1.0)
+            if (ev.travel(d) <= static_cast<double>(len) || reaches_end(c, aabb_, d) || len > limit)
                 break;
         }
     }

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds and runs the interaction-cache and placement benchmark against the
+# engine library of an existing build (run `make build` first).
+# Usage: bench/placement_bench.sh [--quick]
+set -e
+cd "$(dirname "$0")/.."
+mkdir -p build/bench
+g++ -std=c++23 -O2 -DNDEBUG -Isrc/core bench/placement_bench.cpp build/libqel_core.a \
+    $(pkg-config --libs polyclipping) -lfmt -o build/bench/placement_bench
+exec build/bench/placement_bench "$@"
