@@ -6,8 +6,8 @@
 // engine cell: a library stores only `cell`.
 #include <optional>
 
-#include "library/cell.hpp"
 #include "ids/layer_id.hpp"
+#include "library/cell.hpp"
 #include "placement/anchor_lookup.hpp"
 #include "tech/technology.hpp"
 
