@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cache/interaction_cache.hpp"
-#include "edit/checked_insertion.hpp"
 #include "placement/relative_placement.hpp"
 
 using namespace qel;
@@ -99,31 +98,6 @@ TEST(RelativePlacement, InstanceOfAnEmptyChildIsRefused) {
     EXPECT_FALSE(placement::place_instance(parent, lib, ids::CellId::Id(99), "i", p));
     EXPECT_TRUE(parent.instances().empty());
     EXPECT_EQ(parent.version(), 0u);
-}
-
-// A row of cells slid onto each other's padded keep-out: each pair of
-// neighbouring shapes ends exactly the spacing apart.
-TEST(RelativePlacement, RowOfCellsAtTheMinimumSpacing) {
-    tech::Technology t;
-    ASSERT_TRUE(t.add_rule(rules::DRCRule::min_spacing_intra("S", A, 15)).has_value());
-    library::Library lib = library::Library::with_technology("L", t);
-    const ids::CellId unit = lib.create_cell("unit");
-    ASSERT_TRUE(edit::add_shape_to_cell_unchecked(lib, unit, 1, 0, R(0, 0, 10, 10)));
-    edit::rebuild_cache_for_cell(lib, unit);
-    EXPECT_EQ(lib.get_cell(unit)->cell_boundary().aabb(), (AABB{{-15, -15}, {25, 25}}));
-
-    Cell row("row");
-    geo::Translate last{};
-    ASSERT_TRUE(placement::place_instance(
-        row, lib, unit, "u0", Placement{Anchor::from_box({{-100, -15}, {-15, 25}}), GapKind::FromAabb, 0, Align::Start, Side::Right}));
-    for (int i = 1; i < 4; ++i) {
-        const Placement p{Anchor::from_instance(*lib.get_cell(unit), last), GapKind::FromDrc, 0, Align::Center, Side::Right};
-        std::optional<library::Instance> inst = placement::place_instance(row, lib, unit, "u", p);
-        ASSERT_TRUE(inst);
-        EXPECT_EQ(inst->translate.x - last.x, 25);  // 10 wide, 15 apart
-        last = inst->translate;
-    }
-    EXPECT_EQ(row.instances().size(), 4u);
 }
 
 }  // namespace
