@@ -1,7 +1,7 @@
 """Cell.place_relative from Python in a loop building a row of N rectangles,
 each placed to the right of the previous one with a DRC gap against a rail
 of obstacles on another layer (the interaction cache built once). Prints the
-time per call over the first and the last 1000 calls; run by
+time per call (thread CPU time) over the first and the last 1000 calls; run by
 bench/placement_bench.sh after the engine benchmark, which compares the same
 loop against the plain scans."""
 import sys
@@ -24,9 +24,9 @@ def main(n: int) -> None:
     times = []
     anchor = first
     for _ in range(n - 1):
-        t0 = time.perf_counter()
+        t0 = time.thread_time()
         anchor = cell.place_relative(anchor, a, a, (20, 60), "right", "start", gap=gap)
-        times.append(time.perf_counter() - t0)
+        times.append(time.thread_time() - t0)
     k = min(1000, len(times) // 2)
     print(f"\n   Cell.place_relative from Python, a row of {n}: first {k} {sum(times[:k]) / k * 1e6:.2f} us, "
           f"last {k} {sum(times[-k:]) / k * 1e6:.2f} us per call")

@@ -17,8 +17,9 @@
 //     per shape over the first and the last 1e4. Plain: the own layer's
 //     regions recomputed from every shape at each insertion (the update as
 //     first described), on a prefix, extrapolated.
+// Times are CPU time of the running thread (see Clock).
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,11 +37,20 @@
 using namespace qel;
 using geo::Shape;
 using ids::LayerId;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+// Times are the thread's CPU time, not wall time: the machines this runs on
+// are shared, and waiting for a core would otherwise show up as cost.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+};
+
+double since(double t0) { return Clock::now() - t0; }
 
 const LayerId A{1, 0}, B{2, 0};
 

@@ -157,8 +157,21 @@ void IndexedShapes::push(Shape shape) {
     shapes_.push_back(std::move(shape));
 }
 
-void IndexedShapes::push_all(const Boundary& region) {
-    for (const Shape& s : region.shapes()) push(s);
+void IndexedShapes::push_all(std::span<const Shape> shapes) {
+    std::vector<util::SpatialIndex::Entry> batch;
+    batch.reserve(shapes.size());
+    shapes_.reserve(shapes_.size() + shapes.size());
+    for (const Shape& s : shapes) {
+        const auto pos = static_cast<uint32_t>(shapes_.size());
+        const AABB b = s.aabb();
+        aabb_ = AABB::unite(aabb_, b);
+        if (b.is_empty())
+            odd_.push_back(pos);
+        else
+            batch.push_back({to_index(b), pos});
+        shapes_.push_back(s);
+    }
+    index_.insert_many(batch);
 }
 
 void IndexedShapes::touching(const AABB& box, std::vector<uint32_t>& out) const {

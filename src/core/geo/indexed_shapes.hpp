@@ -27,7 +27,10 @@ namespace qel::geo {
 class IndexedShapes {
 public:
     void push(Shape shape);
-    void push_all(const Boundary& region);
+    // Many at once: the index takes the batch as one tree (a query then
+    // visits fewer trees than after as many single pushes).
+    void push_all(std::span<const Shape> shapes);
+    void push_all(const Boundary& region) { push_all(region.shapes()); }
 
     const std::vector<Shape>& shapes() const { return shapes_; }
     size_t size() const { return shapes_.size(); }

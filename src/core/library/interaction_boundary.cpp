@@ -13,12 +13,12 @@ void InteractionBoundary::merge_required(const geo::Boundary& region) {
 }
 
 void InteractionBoundary::merge_forbidden(const std::vector<geo::Shape>& region) {
-    for (const geo::Shape& s : region) forbidden_.push(s);
+    forbidden_.push_all(region);
     forbidden_recipes_.known = false;
 }
 
 void InteractionBoundary::merge_required(const std::vector<geo::Shape>& region) {
-    for (const geo::Shape& s : region) required_.push(s);
+    required_.push_all(region);
     required_recipes_.known = false;
 }
 
