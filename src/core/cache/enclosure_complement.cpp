@@ -4,15 +4,16 @@
 #include <limits>
 #include <vector>
 
-#include "errors/internal_error.hpp"
-#include "geo/boolean.hpp"
-#include "geo/indexed_shapes.hpp"
+#include "geo/offset.hpp"
+#include "geo/polygon_with_holes.hpp"
 
 namespace qel::cache {
 namespace {
 
 using geo::AABB;
 using geo::Polygon;
+using geo::PolygonF64;
+using geo::PolygonWithHolesF64;
 using geo::Shape;
 using geo::Vertex;
 
@@ -25,29 +26,75 @@ Polygon box_polygon(const AABB& b) {
     return Polygon(std::vector<Vertex>{{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}});
 }
 
-// Twice the signed area; negative for a clockwise contour (a hole of a
-// boolean result).
-int64_t twice_area(const std::vector<Vertex>& v) {
-    int64_t a = 0;
-    for (size_t i = 0, n = v.size(); i < n; ++i) {
-        const Vertex& p = v[i];
-        const Vertex& q = v[(i + 1) % n];
-        a += int64_t{p.x} * q.y - int64_t{q.x} * p.y;
+PolygonWithHolesF64 box_region(const AABB& b) { return {PolygonF64::from_polygon(box_polygon(b)), {}}; }
+
+// Where the inner layer is enclosed deeply enough: the union of the outer
+// layer's shapes (holes kept as holes), shrunk by m. Shrinking the union,
+// not each shape, keeps abutting outer shapes one piece of metal.
+std::vector<PolygonWithHolesF64> allowed_regions(const geo::Boundary& outer, int32_t margin) {
+    std::vector<PolygonWithHolesF64> shapes;
+    for (const Shape& s : outer.shapes()) {
+        if (s.is_path()) continue;  // a path allows nothing
+        Polygon p = s.to_polygon();
+        if (p.vertices().size() >= 3) shapes.push_back({PolygonF64::from_polygon(p), {}});
     }
-    return a;
+    if (shapes.empty()) return {};
+    std::vector<PolygonF64> eroded;
+    for (const PolygonWithHolesF64& region : geo::group_polygons_with_holes(geo::union_regions_f64(shapes))) {
+        if (margin == 0) {
+            for (PolygonF64& c : region.contours()) eroded.push_back(std::move(c));
+            continue;
+        }
+        for (PolygonF64& c : geo::offset_with_holes_f64(region, -static_cast<double>(margin)))
+            eroded.push_back(std::move(c));
+    }
+    return geo::group_polygons_with_holes(std::move(eroded));
 }
 
-// box minus the allowed pieces that can meet it.
-std::vector<Polygon> subtract(const AABB& box, const geo::IndexedShapes& allowed, std::vector<uint32_t>& ids) {
-    ids.clear();
-    allowed.touching(box, ids);
-    std::vector<Polygon> clip;
-    clip.reserve(ids.size());
-    for (uint32_t id : ids) clip.push_back(*allowed.shapes()[id].polygon());
-    const Polygon subject[] = {box_polygon(box)};
-    auto diff = geo::difference(subject, clip);
-    if (!diff) throw InternalError(diff.error().message());
-    return std::move(*diff);
+// The region as hole-free integer pieces: a box is cut in two through the
+// first hole its part of the region still has, until no part has one (a cut
+// through a hole opens it onto the cut in both halves, so the number of
+// boxes stays below twice the number of holes). Float pieces are rounded
+// outward (geo::to_enclosing_polygon), as every offset result is.
+void push_hole_free(const PolygonWithHolesF64& region, geo::Boundary& out) {
+    const auto emit = [&out](const PolygonF64& c) {
+        if (std::optional<Polygon> p = geo::to_enclosing_polygon(c); p && p->vertices().size() >= 3)
+            out.push(Shape(std::move(*p)));
+    };
+    if (region.holes.empty()) {
+        emit(region.outer);
+        return;
+    }
+    const PolygonWithHolesF64 whole[] = {region};
+    std::vector<AABB> work{region.outer.aabb()};
+    while (!work.empty()) {
+        const AABB box = work.back();
+        work.pop_back();
+        const PolygonWithHolesF64 clip[] = {box_region(box)};
+        const std::vector<PolygonWithHolesF64> parts =
+            geo::group_polygons_with_holes(geo::intersection_regions_f64(clip, whole));
+        const PolygonF64* hole = nullptr;
+        for (const PolygonWithHolesF64& p : parts)
+            if (!p.holes.empty()) hole = &p.holes.front();
+        if (!hole) {
+            for (const PolygonWithHolesF64& p : parts) emit(p.outer);
+            continue;
+        }
+        const AABB hb = hole->aabb();
+        if (int64_t{hb.max.x} - hb.min.x >= 2) {
+            const auto c = static_cast<int32_t>((int64_t{hb.min.x} + hb.max.x) / 2);
+            work.push_back({{c, box.min.y}, box.max});
+            work.push_back({box.min, {c, box.max.y}});
+        } else if (int64_t{hb.max.y} - hb.min.y >= 2) {
+            const auto c = static_cast<int32_t>((int64_t{hb.min.y} + hb.max.y) / 2);
+            work.push_back({{box.min.x, c}, box.max});
+            work.push_back({box.min, {box.max.x, c}});
+        } else {
+            // A hole inside a 2x2 box has no room for a shape: leave it
+            // filled (forbidden).
+            for (const PolygonWithHolesF64& p : parts) emit(p.outer);
+        }
+    }
 }
 
 }  // namespace
@@ -62,49 +109,16 @@ std::optional<Polygon> enclosure_clip_rect(const AABB& primary, const AABB& fall
 std::optional<geo::Boundary> enclosure_complement(const geo::Boundary& outer, int32_t margin, const AABB& primary) {
     std::optional<Polygon> clip = enclosure_clip_rect(primary, outer.aabb(), margin);
     if (!clip) return std::nullopt;
-
-    geo::IndexedShapes allowed;
-    const int32_t shrink = margin == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -margin;
-    for (const Shape& s : outer.shapes())
-        for (const Shape& piece : s.offset(shrink)) allowed.push(Shape(piece.to_polygon()));
-
+    const std::vector<PolygonWithHolesF64> allowed = allowed_regions(outer, margin);
     geo::Boundary out;
     if (allowed.empty()) {
         out.push(Shape(std::move(*clip)));
         return out;
     }
-
-    // Boxes still to subtract from, processed last-in first-out; each cut
-    // goes through a hole, so the hole opens onto the cut in both halves
-    // and the number of boxes stays below twice the number of holes.
-    std::vector<AABB> work{clip->aabb()};
-    std::vector<uint32_t> ids;
-    while (!work.empty()) {
-        const AABB box = work.back();
-        work.pop_back();
-        std::vector<Polygon> pieces = subtract(box, allowed, ids);
-        const auto hole = std::find_if(pieces.begin(), pieces.end(),
-                                       [](const Polygon& p) { return twice_area(p.vertices()) < 0; });
-        if (hole == pieces.end()) {
-            for (Polygon& p : pieces) out.push(Shape(std::move(p)));
-            continue;
-        }
-        const AABB hb = hole->aabb();
-        if (int64_t{hb.max.x} - hb.min.x >= 2) {
-            const int32_t c = static_cast<int32_t>((int64_t{hb.min.x} + hb.max.x) / 2);
-            work.push_back({{c, box.min.y}, box.max});
-            work.push_back({box.min, {c, box.max.y}});
-        } else if (int64_t{hb.max.y} - hb.min.y >= 2) {
-            const int32_t c = static_cast<int32_t>((int64_t{hb.min.y} + hb.max.y) / 2);
-            work.push_back({{box.min.x, c}, box.max});
-            work.push_back({box.min, {box.max.x, c}});
-        } else {
-            // A hole inside a 1x1 box has no room for a shape: leave it
-            // filled (forbidden).
-            for (Polygon& p : pieces)
-                if (twice_area(p.vertices()) > 0) out.push(Shape(std::move(p)));
-        }
-    }
+    const PolygonWithHolesF64 clip_region[] = {box_region(clip->aabb())};
+    for (const PolygonWithHolesF64& r :
+         geo::group_polygons_with_holes(geo::difference_regions_f64(clip_region, allowed)))
+        push_hole_free(r, out);
     if (out.empty()) return std::nullopt;
     return out;
 }

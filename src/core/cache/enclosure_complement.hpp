@@ -1,18 +1,18 @@
 #pragma once
 // Where an inner layer's shapes may not go because an outer layer must
 // enclose them by a margin: the outer layer's box grown by the margin,
-// minus the outer shapes shrunk by the margin (the places where an inner
-// shape is enclosed deeply enough).
+// minus the places where an inner shape is enclosed deeply enough, which
+// are the union of the outer shapes shrunk by the margin (the union first,
+// so that outer metal drawn as abutting rectangles counts as one piece, and
+// a ring of metal keeps its hole).
 //
-// That difference is a ring around each shrunk outer shape: its inside is
+// That difference is a ring around each shrunk outer piece: its inside is
 // exactly where inner shapes belong. A boolean operation returns a ring as
 // an outer contour plus a hole contour, and a hole contour kept as a shape
 // of its own would fill the inside and forbid it. So the complement is
-// returned as hole-free pieces: wherever the difference has a hole, the
-// clip box is cut in two through the hole and each half is subtracted
-// again, until no piece has a hole. The union of the pieces is the
-// difference; the pieces are pushed into the result in order and are not
-// compacted (compaction would join them back into a ring).
+// returned as hole-free pieces (cut through each hole), pushed into the
+// result in order and not compacted (compaction would join them back into
+// a ring).
 #include <cstdint>
 #include <optional>
 

@@ -160,7 +160,6 @@ void IndexedShapes::push(Shape shape) {
 void IndexedShapes::push_all(std::span<const Shape> shapes) {
     std::vector<util::SpatialIndex::Entry> batch;
     batch.reserve(shapes.size());
-    shapes_.reserve(shapes_.size() + shapes.size());
     for (const Shape& s : shapes) {
         const auto pos = static_cast<uint32_t>(shapes_.size());
         const AABB b = s.aabb();

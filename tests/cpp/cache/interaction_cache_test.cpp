@@ -137,6 +137,34 @@ TEST(EnclosureComplement, Cases) {
     EXPECT_NEAR(region_oracle::union_area(ring->shapes()), grown_box - inside, 1e-6);
 }
 
+// The outer layer counts as the union of its shapes: abutting rectangles are
+// one piece of metal, and a ring of metal keeps its hole (where an inner
+// shape is not enclosed).
+TEST(EnclosureComplement, ShrinksTheUnionOfTheOuterShapes) {
+    const auto forbids = [](const geo::Boundary& region, const Shape& inner) {
+        for (const Shape& s : region.shapes())
+            if (s.intersects(inner)) return true;
+        return false;
+    };
+    geo::Boundary abutting;
+    abutting.push(R(0, 0, 100, 100));
+    abutting.push(R(100, 0, 200, 100));
+    const auto c1 = cache::enclosure_complement(abutting, 10, AABB::empty());
+    ASSERT_TRUE(c1.has_value());
+    EXPECT_FALSE(forbids(*c1, R(80, 40, 120, 60)));  // across the seam
+    EXPECT_TRUE(forbids(*c1, R(185, 40, 195, 60)));
+    EXPECT_NEAR(region_oracle::union_area(c1->shapes()), 220.0 * 120.0 - 180.0 * 80.0, 1e-6);
+
+    geo::Boundary ring;
+    for (const Shape& s : {R(0, 0, 300, 100), R(0, 200, 300, 300), R(0, 100, 100, 200), R(200, 100, 300, 200)})
+        ring.push(s);
+    const auto c2 = cache::enclosure_complement(ring, 10, AABB::empty());
+    ASSERT_TRUE(c2.has_value());
+    EXPECT_TRUE(forbids(*c2, R(120, 120, 180, 180)));   // in the ring's hole
+    EXPECT_FALSE(forbids(*c2, R(20, 20, 80, 80)));      // in the metal
+    EXPECT_NEAR(region_oracle::union_area(c2->shapes()), 320.0 * 320.0 - (280.0 * 280.0 - 120.0 * 120.0), 1e-6);
+}
+
 TEST(InteractionCache, PaddingIsTheLargestSpacingNamingTheLayer) {
     Technology t = tech_with({rules::DRCRule::min_spacing_intra("a", L1, 15), rules::DRCRule::min_spacing_inter("b", L2, L1, 40),
                               rules::DRCRule::min_enclosure("c", L1, L3, 99), rules::DRCRule::min_spacing_inter("d", L2, L3, 7)});
