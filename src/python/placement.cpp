@@ -92,11 +92,10 @@ Gap as_gap(const GapArg& arg) {
     return Gap{GapKind::FromAabb, std::get<int32_t>(arg)};
 }
 
-std::pair<int32_t, int32_t> parse_size(PyObject* size) {
-    std::vector<bind::Ref> items = bind::sequence_items(size);
-    if (items.size() != 2) bind::raise(PyExc_TypeError, fmt::format("expected a 2-tuple (w, h), got {} items", items.size()));
-    const auto part = [](PyObject* o) { return static_cast<int32_t>(bind::to_signed(o, INT32_MIN, INT32_MAX)); };
-    return {part(items[0].get()), part(items[1].get())};
+std::pair<int32_t, int32_t> parse_size(const std::vector<int32_t>& size) {
+    if (size.size() != 2)
+        bind::raise(PyExc_TypeError, fmt::format("argument 'size': expected a 2-tuple (w, h), got {} items", size.size()));
+    return {size[0], size[1]};
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ PyTypeObject* make_gap_class() {
 }
 
 geo::Shape cell_place_relative(ScriptCell& c, PyObject* anchor, ids::LayerId anchor_layer, ids::LayerId new_layer,
-                               PyObject* size, std::string side, std::string align, std::optional<GapArg> gap,
+                               std::vector<int32_t> size, std::string side, std::string align, std::optional<GapArg> gap,
                                PyObject* lib) {
     const Side s = parse_side(side);
     const Align a = parse_align(align);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "args.hpp"
 #include "bind/bind.hpp"
@@ -33,7 +34,7 @@ PyMethodDef max_legal_translation_function();
 
 // Cell methods.
 geo::Shape cell_place_relative(ScriptCell& c, PyObject* anchor, ids::LayerId anchor_layer, ids::LayerId new_layer,
-                               PyObject* size, std::string side, std::string align,
+                               std::vector<int32_t> size, std::string side, std::string align,
                                std::optional<GapArg> gap, PyObject* lib);
 std::optional<library::Instance> cell_place_instance_relative(ScriptCell& c, PyObject* anchor, ids::CellId child_id,
                                                               std::string name, std::string side,
