@@ -210,3 +210,18 @@ class TestLibraryCheckedInsertion:
         assert not lib.add_instance_to_cell(a, CellId(50), Instance("x", CellId(50), 0, 0, Orientation.R0))
         lib.rebuild_cache_for_cell(a)  # no technology: nothing happens
         lib.rebuild_cache_for_cell(CellId(50))
+
+
+class TestEnclosureCache:
+    def test_inside_the_outer_metal_is_legal(self):
+        """The enclosure complement is a ring around the shrunk metal, not a filled box;
+        metal drawn as abutting rectangles counts as one piece."""
+        t = tech(DrcRule.min_enclosure("E", M1, V1, 10))
+        lib = Library.with_technology("L", t)
+        cid = lib.create_cell("c")
+        assert lib.add_shape_to_cell(cid, M1, Shape.rect(0, 0, 100, 100))
+        assert lib.add_shape_to_cell(cid, M1, Shape.rect(100, 0, 200, 100))
+        lib.rebuild_cache_for_cell(cid)
+        assert lib.add_shape_to_cell(cid, V1, Shape.rect(90, 40, 110, 60))       # across the seam
+        assert not lib.add_shape_to_cell(cid, V1, Shape.rect(185, 40, 195, 60))  # 5 from the edge
+        assert lib.add_shape_to_cell(cid, V1, Shape.rect(500, 0, 510, 10))       # beyond the metal: no rule there
