@@ -6,6 +6,7 @@
 
 #include "geo/offset.hpp"
 #include "geo/polygon_with_holes.hpp"
+#include "util/spatial_index.hpp"
 
 namespace qel::cache {
 namespace {
@@ -51,49 +52,85 @@ std::vector<PolygonWithHolesF64> allowed_regions(const geo::Boundary& outer, int
     return geo::group_polygons_with_holes(std::move(eroded));
 }
 
-// The region as hole-free integer pieces: a box is cut in two through the
-// first hole its part of the region still has, until no part has one (a cut
-// through a hole opens it onto the cut in both halves, so the number of
-// boxes stays below twice the number of holes). Float pieces are rounded
-// outward (geo::to_enclosing_polygon), as every offset result is.
-void push_hole_free(const PolygonWithHolesF64& region, geo::Boundary& out) {
-    const auto emit = [&out](const PolygonF64& c) {
-        if (std::optional<Polygon> p = geo::to_enclosing_polygon(c); p && p->vertices().size() >= 3)
-            out.push(Shape(std::move(*p)));
-    };
-    if (region.holes.empty()) {
-        emit(region.outer);
-        return;
+void emit_rounded(const PolygonF64& c, geo::Boundary& out) {
+    if (std::optional<Polygon> p = geo::to_enclosing_polygon(c); p && p->vertices().size() >= 3)
+        out.push(Shape(std::move(*p)));
+}
+
+bool strictly_inside(const AABB& inner, const AABB& outer) {
+    return inner.min.x > outer.min.x && inner.min.y > outer.min.y && inner.max.x < outer.max.x &&
+           inner.max.y < outer.max.y;
+}
+
+// Splits `box` in two through the middle of `through` (across its wider
+// side when it has room), pushing both halves; false when `through` is too
+// small to cut (under 2 DBU both ways).
+bool split_through(const AABB& box, const AABB& through, std::vector<AABB>& work) {
+    const int64_t w = int64_t{through.max.x} - through.min.x, h = int64_t{through.max.y} - through.min.y;
+    if (w >= 2 && (w >= h || h < 2)) {
+        const auto c = static_cast<int32_t>((int64_t{through.min.x} + through.max.x) / 2);
+        work.push_back({{c, box.min.y}, box.max});
+        work.push_back({box.min, {c, box.max.y}});
+        return true;
     }
-    const PolygonWithHolesF64 whole[] = {region};
-    std::vector<AABB> work{region.outer.aabb()};
+    if (h >= 2) {
+        const auto c = static_cast<int32_t>((int64_t{through.min.y} + through.max.y) / 2);
+        work.push_back({{box.min.x, c}, box.max});
+        work.push_back({box.min, {box.max.x, c}});
+        return true;
+    }
+    return false;
+}
+
+// The clip box minus the allowed regions, as hole-free integer pieces. The
+// box is tiled by cutting: a tile from which an allowed region would cut
+// out a hole (the region lies strictly inside the tile) is split through
+// that region, so that the region opens onto the cut in both halves; a
+// tile without such a region is subtracted as it is, using only the
+// regions near it (found through a box index). A tile meets about as many
+// regions as lie around it, so the whole costs about n log n, not one
+// boolean over everything per hole. Float pieces are rounded outward
+// (geo::to_enclosing_polygon), as every offset result is.
+void push_complement(const AABB& clip, const std::vector<PolygonWithHolesF64>& allowed, geo::Boundary& out) {
+    util::SpatialIndex index;
+    std::vector<util::SpatialIndex::Entry> entries;
+    for (size_t i = 0; i < allowed.size(); ++i) {
+        const AABB b = allowed[i].outer.aabb();
+        entries.push_back({{b.min.x, b.min.y, b.max.x, b.max.y}, static_cast<uint32_t>(i)});
+    }
+    index.insert_many(entries);
+
+    std::vector<AABB> work{clip};
+    std::vector<uint32_t> near;
+    std::vector<PolygonWithHolesF64> subtract;
     while (!work.empty()) {
         const AABB box = work.back();
         work.pop_back();
-        const PolygonWithHolesF64 clip[] = {box_region(box)};
+        near.clear();
+        index.query({box.min.x, box.min.y, box.max.x, box.max.y}, [&](uint32_t i) { near.push_back(i); });
+        if (near.empty()) {
+            out.push(Shape(geo::Rectangle(box.min, box.max)));
+            continue;
+        }
+        std::sort(near.begin(), near.end());
+        const auto inside = std::find_if(near.begin(), near.end(), [&](uint32_t i) {
+            return strictly_inside(allowed[i].outer.aabb(), box);
+        });
+        if (inside != near.end() && split_through(box, allowed[*inside].outer.aabb(), work)) continue;
+
+        subtract.clear();
+        for (uint32_t i : near) subtract.push_back(allowed[i]);
+        const PolygonWithHolesF64 tile[] = {box_region(box)};
         const std::vector<PolygonWithHolesF64> parts =
-            geo::group_polygons_with_holes(geo::intersection_regions_f64(clip, whole));
+            geo::group_polygons_with_holes(geo::difference_regions_f64(tile, subtract));
+        // What remains can still hold a hole in rare shapes (regions that
+        // close a loop together); cut through it like through a region.
         const PolygonF64* hole = nullptr;
         for (const PolygonWithHolesF64& p : parts)
             if (!p.holes.empty()) hole = &p.holes.front();
-        if (!hole) {
-            for (const PolygonWithHolesF64& p : parts) emit(p.outer);
-            continue;
-        }
-        const AABB hb = hole->aabb();
-        if (int64_t{hb.max.x} - hb.min.x >= 2) {
-            const auto c = static_cast<int32_t>((int64_t{hb.min.x} + hb.max.x) / 2);
-            work.push_back({{c, box.min.y}, box.max});
-            work.push_back({box.min, {c, box.max.y}});
-        } else if (int64_t{hb.max.y} - hb.min.y >= 2) {
-            const auto c = static_cast<int32_t>((int64_t{hb.min.y} + hb.max.y) / 2);
-            work.push_back({{box.min.x, c}, box.max});
-            work.push_back({box.min, {box.max.x, c}});
-        } else {
-            // A hole inside a 2x2 box has no room for a shape: leave it
-            // filled (forbidden).
-            for (const PolygonWithHolesF64& p : parts) emit(p.outer);
-        }
+        if (hole && split_through(box, hole->aabb(), work)) continue;
+        // (A hole inside a 2x2 box has no room for a shape: left filled.)
+        for (const PolygonWithHolesF64& p : parts) emit_rounded(p.outer, out);
     }
 }
 
@@ -115,10 +152,7 @@ std::optional<geo::Boundary> enclosure_complement(const geo::Boundary& outer, in
         out.push(Shape(std::move(*clip)));
         return out;
     }
-    const PolygonWithHolesF64 clip_region[] = {box_region(clip->aabb())};
-    for (const PolygonWithHolesF64& r :
-         geo::group_polygons_with_holes(geo::difference_regions_f64(clip_region, allowed)))
-        push_hole_free(r, out);
+    push_complement(clip->aabb(), allowed, out);
     if (out.empty()) return std::nullopt;
     return out;
 }

@@ -10,9 +10,9 @@
 // exactly where inner shapes belong. A boolean operation returns a ring as
 // an outer contour plus a hole contour, and a hole contour kept as a shape
 // of its own would fill the inside and forbid it. So the complement is
-// returned as hole-free pieces (cut through each hole), pushed into the
-// result in order and not compacted (compaction would join them back into
-// a ring).
+// returned as hole-free pieces (the grown box is tiled so that no tile
+// holds a hole), pushed into the result in order and not compacted
+// (compaction would join them back into a ring).
 #include <cstdint>
 #include <optional>
 

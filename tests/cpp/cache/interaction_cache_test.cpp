@@ -165,6 +165,51 @@ TEST(EnclosureComplement, ShrinksTheUnionOfTheOuterShapes) {
     EXPECT_NEAR(region_oracle::union_area(c2->shapes()), 320.0 * 320.0 - (280.0 * 280.0 - 120.0 * 120.0), 1e-6);
 }
 
+// Against a bitmap oracle: a unit cell belongs to the erosion of the union
+// of integer rectangles by m exactly when every cell within m of it (on both
+// axes) is covered; the complement is the clip box minus the erosion.
+TEST(EnclosureComplement, MatchesABitmapOracleOnRandomRectangles) {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> pos(0, 60), len(4, 30), count(1, 10), margin(1, 5);
+    for (int trial = 0; trial < 25; ++trial) {
+        geo::Boundary outer;
+        std::vector<AABB> boxes;
+        for (int i = 0, n = count(rng); i < n; ++i) {
+            const int x = pos(rng), y = pos(rng);
+            boxes.push_back({{x, y}, {x + len(rng), y + len(rng)}});
+            outer.push(R(boxes.back().min.x, boxes.back().min.y, boxes.back().max.x, boxes.back().max.y));
+        }
+        const int m = margin(rng);
+        const AABB clip{{outer.aabb().min.x - m, outer.aabb().min.y - m}, {outer.aabb().max.x + m, outer.aabb().max.y + m}};
+        const auto covered = [&](int x, int y) {  // the unit cell at (x, y)
+            for (const AABB& b : boxes)
+                if (b.min.x <= x && x + 1 <= b.max.x && b.min.y <= y && y + 1 <= b.max.y) return true;
+            return false;
+        };
+        std::vector<Shape> want;  // runs of complement cells along each row
+        for (int y = clip.min.y; y < clip.max.y; ++y)
+            for (int x = clip.min.x; x < clip.max.x;) {
+                const auto in_complement = [&](int cx) {
+                    for (int dx = -m; dx <= m; ++dx)
+                        for (int dy = -m; dy <= m; ++dy)
+                            if (!covered(cx + dx, y + dy)) return true;
+                    return false;
+                };
+                if (!in_complement(x)) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1;
+                while (end < clip.max.x && in_complement(end)) ++end;
+                want.push_back(R(x, y, end, y + 1));
+                x = end;
+            }
+        const auto got = cache::enclosure_complement(outer, m, AABB::empty());
+        ASSERT_TRUE(got.has_value());
+        EXPECT_NEAR(region_oracle::xor_area(got->shapes(), want), 0.0, 1e-6) << "trial " << trial;
+    }
+}
+
 TEST(InteractionCache, PaddingIsTheLargestSpacingNamingTheLayer) {
     Technology t = tech_with({rules::DRCRule::min_spacing_intra("a", L1, 15), rules::DRCRule::min_spacing_inter("b", L2, L1, 40),
                               rules::DRCRule::min_enclosure("c", L1, L3, 99), rules::DRCRule::min_spacing_inter("d", L2, L3, 7)});
