@@ -137,6 +137,7 @@ struct Wanted {
 // The source's recipe count when the entry can be brought up to date by
 // growing the shapes added since; false when it must be recomputed.
 bool can_extend(InteractionBoundary& e, const std::vector<const Wanted*>& wanted, const Cell& cell) {
+    if (e.pending_complement()) return false;
     for (bool forbidden : {true, false}) {
         RegionRecipes& r = recipes(e, forbidden);
         if (!r.known) return false;
@@ -228,11 +229,12 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
             const LayerId outer = scope.layer(), inner = *scope.other();
             if (inner != n_id) {  // the new shape is on the outer layer
                 if (InteractionBoundary* t = target(inner)) {
-                    if (std::optional<geo::Boundary> c =
-                            enclosure_complement(cell.layer(n_id)->boundary(), amount, geo::AABB::empty())) {
-                        t->replace_forbidden(*c);
-                        t->forbidden_recipes() = RegionRecipes{{{Kind::EnclosureComplement, amount, n_count}}, true};
-                    }
+                    // The outer layer holds a shape now, so the complement
+                    // exists (a grown box minus something smaller); it is
+                    // computed when first needed (settle_pending).
+                    t->replace_forbidden(geo::Boundary());
+                    t->forbidden_recipes() = RegionRecipes{{{Kind::EnclosureComplement, amount, 0}}, true};
+                    t->set_pending_complement(amount);
                 }
                 if (filled(cell, inner)) wanted.push_back({inner, false, Kind::Grown, amount});
             } else {  // the new shape is on the inner layer
@@ -270,6 +272,30 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
     own.interactions = std::move(next);
     own.built_rule_revision.reset();
     own.built_cell_version.reset();
+}
+
+void settle_pending(Cell& cell, std::optional<LayerId> only) {
+    std::vector<LayerId> ids;
+    for (const auto& [id, layer] : cell.layers())
+        if (!only || id == *only) ids.push_back(id);
+    for (LayerId id : ids) {
+        for (auto& [source, entry] : cell.layer(id)->interactions) {
+            if (!entry.pending_complement()) continue;
+            const int32_t m = *entry.pending_complement();
+            const Layer* outer = cell.layer(source);
+            RegionRecipes r = entry.forbidden_recipes();
+            if (outer)
+                if (std::optional<geo::Boundary> c = enclosure_complement(outer->boundary(), m, geo::AABB::empty()))
+                    entry.merge_forbidden(*c);
+            entry.set_pending_complement(std::nullopt);
+            auto it = find_rule(r, Kind::EnclosureComplement, m);
+            if (r.known && it != r.list.end() && outer)
+                it->source_shapes = outer->shapes().size();
+            else
+                r.known = false;
+            entry.forbidden_recipes() = std::move(r);
+        }
+    }
 }
 
 }  // namespace qel::cache

@@ -18,6 +18,8 @@
 // technology's rule revision and the cell's version. The rebuild touches
 // stale layers only; the incremental update patches the regions after an
 // insertion so that they stay usable until the next rebuild.
+#include <optional>
+
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
 #include "ids/layer_id.hpp"
@@ -45,5 +47,14 @@ void rebuild_interaction_cache(library::Cell& cell, const tech::Technology& tech
 // outer layer that received the shape is recomputed in full).
 void update_cache_for_new_shape(library::Cell& cell, const tech::Technology& tech, ids::LayerId layer,
                                 const geo::Shape& shape);
+
+// The enclosure complement an insertion on an outer layer hands to the inner
+// layer replaces that layer's forbidden region (for that source) at once,
+// but is computed only when it is first needed: settle_pending computes
+// every deferred complement of `layer` (all layers when absent) and stores
+// it; the legality queries take a deferred complement into account without
+// storing it. So an outer layer that receives n shapes in a row costs one
+// complement, not n.
+void settle_pending(library::Cell& cell, std::optional<ids::LayerId> layer = std::nullopt);
 
 }  // namespace qel::cache

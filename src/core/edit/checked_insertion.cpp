@@ -31,11 +31,12 @@ Boundary placed(const Boundary& b, const geo::Translate& t) {
 bool add_shape_to_cell(library::Library& lib, CellId id, uint16_t layer, uint16_t datatype, geo::Shape shape) {
     if (!lib.technology) return add_shape_to_cell_unchecked(lib, id, layer, datatype, std::move(shape));
     const LayerId layer_id{layer, datatype};
-    const Cell* cell = lib.get_cell(id);
+    Cell* cell = lib.get_cell(id);
     if (!cell) {
         report_line(render_drc_error(rules::DrcError(rules::DrcError::LayerNotFound{id.debug_string(), layer_id})));
         return false;
     }
+    cache::settle_pending(*cell, layer_id);  // a deferred complement is computed once, here
     if (!placement::is_legal_placement(shape, geo::Translate{}, *cell, layer_id)) {
         report_line(render_drc_error(rules::DrcError(rules::DrcError::ShapeRejected{cell->name, layer_id})));
         return false;

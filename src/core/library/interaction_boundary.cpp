@@ -26,6 +26,7 @@ void InteractionBoundary::replace_forbidden(const geo::Boundary& region) {
     forbidden_ = geo::IndexedShapes();
     forbidden_.push_all(region);
     forbidden_recipes_ = RegionRecipes{{}, false};
+    pending_complement_.reset();
 }
 
 }  // namespace qel::library

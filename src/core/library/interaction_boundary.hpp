@@ -15,6 +15,7 @@
 // a way no recipe describes has unknown recipes and is recomputed the next
 // time its derivation is needed.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "geo/boundary.hpp"
@@ -57,6 +58,14 @@ public:
     // one stays.
     void replace_forbidden(const geo::Boundary& region);
 
+    // An enclosure complement of the source layer (with this margin) that
+    // belongs to the forbidden region but has not been computed yet: the
+    // incremental update defers it, since an outer layer that receives many
+    // shapes in a row would otherwise recompute it after each one. Readers
+    // either settle it (cache::settle_pending) or take it into account.
+    const std::optional<int32_t>& pending_complement() const { return pending_complement_; }
+    void set_pending_complement(std::optional<int32_t> margin) { pending_complement_ = margin; }
+
     RegionRecipes& forbidden_recipes() { return forbidden_recipes_; }
     RegionRecipes& required_recipes() { return required_recipes_; }
     const RegionRecipes& forbidden_recipes() const { return forbidden_recipes_; }
@@ -67,6 +76,7 @@ private:
     geo::IndexedShapes required_;
     RegionRecipes forbidden_recipes_;
     RegionRecipes required_recipes_;
+    std::optional<int32_t> pending_complement_;
 };
 
 }  // namespace qel::library

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cache/enclosure_complement.hpp"
 #include "geo/boolean_f64.hpp"
 #include "geo/coverage.hpp"
 #include "geo/indexed_shapes.hpp"
@@ -63,6 +64,24 @@ bool covers_required(const Shape& p, const library::Layer& layer) {
     return true;
 }
 
+// The forbidden shapes of an entry, with a deferred enclosure complement
+// (cache::settle_pending) computed here for this query when there is one.
+template <class F>
+void for_each_forbidden_region(const library::Cell& cell, const library::Layer& layer, F&& f) {
+    for (const auto& [source, entry] : layer.interactions) {
+        if (!f(entry.forbidden())) return;
+        if (!entry.pending_complement()) continue;
+        const library::Layer* outer = cell.layer(source);
+        if (!outer) continue;
+        if (std::optional<geo::Boundary> c =
+                cache::enclosure_complement(outer->boundary(), *entry.pending_complement(), geo::AABB::empty())) {
+            geo::IndexedShapes region;
+            region.push_all(*c);
+            if (!f(region)) return;
+        }
+    }
+}
+
 }  // namespace
 
 bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
@@ -71,13 +90,15 @@ bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const 
     if (!layer || layer->interactions.empty()) return true;
     const Shape p = footprint.transform(at);
     std::vector<uint32_t> ids;
-    for (const auto& [source, entry] : layer->interactions) {
+    bool legal = true;
+    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
         ids.clear();
-        entry.forbidden().touching(p.aabb(), ids);
+        forbidden.touching(p.aabb(), ids);
         for (uint32_t id : ids)
-            if (hits(p, entry.forbidden().shapes()[id])) return false;
-    }
-    return covers_required(p, *layer);
+            if (hits(p, forbidden.shapes()[id])) legal = false;
+        return legal;
+    });
+    return legal && covers_required(p, *layer);
 }
 
 bool is_legal_instance_placement(const library::Cell& child, const geo::Translate& at, const library::Cell& parent) {
@@ -93,11 +114,10 @@ geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translat
     if (!layer) return geo::Proximity::neutral();
     const Shape p = footprint.transform(at);
     geo::ProximityAccumulator acc;
-    for (const auto& [source, entry] : layer->interactions) {
-        const geo::Proximity d = entry.forbidden().distance_from(p);
-        if (d.is_intersecting()) return d;
-        acc.add(d);
-    }
+    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
+        acc.add(forbidden.distance_from(p));
+        return !acc.intersecting();
+    });
     return acc.result();
 }
 

@@ -261,6 +261,14 @@ TEST(InteractionCache, IncrementalUpdateAgreesWithAFullRebuild) {
         c.add_shape_unchecked(l, s);
         cache::update_cache_for_new_shape(c, t, l, s);
     }
+    // The last insertion on the outer layer leaves the inner layer's
+    // complement deferred; settling computes it.
+    c.add_shape_unchecked(L3, R(700, 700, 760, 760));
+    cache::update_cache_for_new_shape(c, t, L3, R(700, 700, 760, 760));
+    ASSERT_TRUE(entry(c, L1, L3)->pending_complement().has_value());
+    EXPECT_TRUE(entry(c, L1, L3)->forbidden().empty());
+    cache::settle_pending(c);
+    EXPECT_FALSE(entry(c, L1, L3)->pending_complement().has_value());
     Cell fresh = c;
     for (const auto& [id, layer] : fresh.layers()) fresh.layer(id)->built_cell_version.reset();
     cache::rebuild_interaction_cache(fresh, t);

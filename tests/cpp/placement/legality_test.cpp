@@ -84,6 +84,27 @@ TEST(Legality, InnerShapeInsideTheShrunkOuterIsLegal) {
     EXPECT_TRUE(placement::is_legal_placement(R(200, 0, 210, 10), {}, c, A));  // beyond the grown box
 }
 
+// An outer-layer insertion defers the inner layer's complement; the queries
+// see it anyway, without settling it.
+TEST(Legality, DeferredComplementCounts) {
+    tech::Technology t;
+    ASSERT_TRUE(t.add_rule(rules::DRCRule::min_enclosure("E", B, A, 10)).has_value());
+    Cell c("c");
+    c.ensure_layer(A);
+    c.add_shape_unchecked(B, R(0, 0, 100, 100));
+    cache::update_cache_for_new_shape(c, t, B, R(0, 0, 100, 100));
+    c.add_shape_unchecked(B, R(100, 0, 200, 100));
+    cache::update_cache_for_new_shape(c, t, B, R(100, 0, 200, 100));
+    ASSERT_TRUE(c.layer(A)->interactions.at(B).pending_complement().has_value());
+    EXPECT_TRUE(placement::is_legal_placement(R(90, 40, 110, 60), {}, c, A));   // across the seam
+    EXPECT_FALSE(placement::is_legal_placement(R(185, 40, 195, 60), {}, c, A));
+    EXPECT_TRUE(placement::max_legal_translation(R(185, 40, 195, 60), {}, c, A).is_intersecting());
+    const geo::Proximity p = placement::max_legal_translation(R(50, 40, 60, 60), {}, c, A);
+    ASSERT_TRUE(p.is_separated());
+    EXPECT_NEAR(p.travel(geo::Direction::PosX), 130.0, 1e-3);
+    EXPECT_TRUE(c.layer(A)->interactions.at(B).pending_complement().has_value());  // queries do not store it
+}
+
 TEST(Legality, MaxLegalTranslationAndSlideDelta) {
     const Cell c = cached_cell({R(100, 0, 200, 100)});
     EXPECT_TRUE(placement::max_legal_translation(R(90, 0, 110, 10), {}, c, A).is_intersecting());
