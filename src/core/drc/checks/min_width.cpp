@@ -407,15 +407,23 @@ std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const Poly
 
 std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                        const DRCRule& rule, uint32_t threshold) {
+    std::vector<geo::Shape> shapes;
+    for_each_layer_shape(cell, layer, [&](const geo::Shape& s) { shapes.push_back(s); });
+    return min_width_of_shapes(shapes, cell.name, layer, datatype, rule, threshold);
+}
+
+std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> input, std::string_view cell_name,
+                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
+                                           uint32_t threshold) {
     std::vector<Violation> out;
     geo::Boundary boundary;
-    for_each_layer_shape(cell, layer, [&](const geo::Shape& s) { boundary.push(s); });
+    for (const geo::Shape& s : input) boundary.push(s);
     boundary.compact();
     const std::vector<geo::Shape>& shapes = boundary.shapes();
     const double w = static_cast<double>(threshold);
 
     const auto report = [&](ViolationGeometry geometry, double m) {
-        out.push_back(make_violation(cell.name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
+        out.push_back(make_violation(cell_name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
                                      threshold, fmt::format("measured width: {:.0f} DBU", m)));
     };
     const auto report_regions = [&](std::vector<PolygonF64> flat) {

@@ -11,6 +11,7 @@
 // enough passes however narrow its hole, and a ring with thin walls fails.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "rules/rule.hpp"
@@ -36,6 +37,12 @@ struct WidthParams {
 // number is `layer` (datatypes together), compacted, judged shape by shape.
 std::vector<rules::Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                        const rules::DRCRule& rule, uint32_t threshold);
+
+// The same over an explicit shape list, in the order a layer gathers them
+// (what check_min_width runs after gathering).
+std::vector<rules::Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                                  uint16_t layer, uint16_t datatype, const rules::DRCRule& rule,
+                                                  uint32_t threshold);
 
 // The merged violation regions of each polygon judged on its own. Pure
 // geometry; the morphological detector of the Python layer and the
