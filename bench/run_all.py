@@ -15,6 +15,7 @@ def main() -> int:
     quick = "--quick" in sys.argv[1:]
     runs = [
         ["sh", os.path.join(HERE, "boundary_bench.sh")] + (["--quick"] if quick else []),
+        ["sh", os.path.join(HERE, "grouping_bench.sh")] + (["--quick"] if quick else []),
         [sys.executable, os.path.join(HERE, "bench_layout.py")]
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]

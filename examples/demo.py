@@ -2,14 +2,17 @@
 
 Builds shapes, grows and shrinks them, builds a technology by hand and
 loads one from a technology file, builds a small cell hierarchy with
-instances in all eight orientations, and writes it to a GDSII file and reads
-it back.
+instances in all eight orientations, checks its cells against the design
+rules (a rich report, coloured when the output is a terminal), and writes it
+to a GDSII file and reads it back.
 """
 import os
+import sys
 import tempfile
 
 from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Instance, LayerId, LayerStyle, Library,
-                     Orientation, Shape, Technology, Vertex, load_tech_file, read_gds_file, write_gds_file)
+                     Orientation, Shape, Technology, Vertex, load_tech_file, read_gds_file, run_drc,
+                     write_gds_file)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -96,6 +99,24 @@ def main():
                   + "; ".join(describe(s) for s in shapes))
     for k, o in enumerate(ORIENTATIONS):
         print(f"  instance via_{str(o).split('.')[1]:<6} at ({1000 * k}, 0), {o}")
+
+    section("Design-rule checking")
+    color = sys.stdout.isatty()
+    result = run_drc(via_cell, loaded)
+    print(f"via_stack: {result!r}")
+    print(result.render(color=color), end="")
+    # A cell drawn with three faults: a strap narrower than M1.W.1, two
+    # wires closer than M1.S.1, and a via that sticks out of its METAL1.
+    faulty = Cell("drc_demo", loaded)
+    faulty.add_shape("METAL1", Shape.rect(0, 0, 2000, 200), check=False)
+    faulty.add_shape("METAL1", Shape.rect(0, 400, 2000, 480), check=False)
+    faulty.add_shape("METAL1", Shape.rect(0, 800, 900, 1000), check=False)
+    faulty.add_shape("METAL1", Shape.rect(1000, 800, 2000, 1000), check=False)
+    faulty.add_shape("METAL2", Shape.rect(1700, -100, 2300, 300), check=False)
+    faulty.add_shape("VIA1", Shape.rect(1900, 20, 2030, 150), check=False)
+    result = run_drc(faulty, loaded)
+    print(f"drc_demo: {result!r}")
+    print(result.render(color=color), end="")
 
     section("GDSII: write the hierarchy and read it back")
     with tempfile.TemporaryDirectory() as tmp:

@@ -1,6 +1,23 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
 from typing import Any, Iterator, Optional, Sequence, final
 
+def check_min_width_morphological(vertices: Sequence[Vertex], min_width_dbu: int) -> tuple[bool, list[list[Vertex]]]:
+    """Check minimum width of a single polygon (given as a flat vertex list).
+
+    Returns `(passed, violations)` where `violations` is a list of violation
+    polygons, each represented as a list of `Vertex` objects (coordinates rounded
+    half away from zero); `passed` is True exactly when the list is empty."""
+
+def check_min_width_cell(cell: Cell, layer_id: LayerId, min_width_dbu: int, rule_name: Optional[str] = None,
+                         check_ctx: Optional[SourceContext] = None,
+                         creation_contexts: Optional[Sequence[Optional[SourceContext]]] = None) -> DrcReport:
+    """Run minimum-width DRC check on a cell and return a DrcReport.
+
+    The rule is named `rule_name`, or `min_width_<min_width_dbu>` when it is not
+    given. `check_ctx` tells where the check was invoked; item i of
+    `creation_contexts` (a `SourceContext` or None) tells where the shape of
+    violation i was created. Both appear as notes in the rendered report."""
+
 def read_gds_file(path: str) -> tuple[Library, int]:
     """Read a GDSII file into a new Library (no technology attached) and return it
     with the file's scale in database units per micrometre (1000 for a 1 nm
@@ -15,6 +32,14 @@ def write_gds_file(design: Design, path: str) -> None:
 
 def load_tech_file(path: str) -> Technology:
     """Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object."""
+
+def run_drc(cell: Cell, tech: Technology) -> DrcResult:
+    """Run all active DRC rules from a Technology against a Cell.
+
+    Checks the cell's own shapes (instances are not expanded) against every
+    enabled rule plus the implicit grid and 45-degree angle rules. Returns a
+    `DrcResult` holding all violations, in order, and the list of rules that were
+    skipped, each with the reason."""
 
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
@@ -292,6 +317,107 @@ class Instance:
 class Design:
     """A library paired with the technology it is built for."""
     def __init__(self, tech: Technology, lib: Library) -> None: ...
+
+@final
+class SourceContext:
+    """A location in a Python script: where a shape was created or where a check
+    was invoked. Reports show it as a note under the violation."""
+    def __init__(self, filename: str, line: int, column: int, source_line: str) -> None: ...
+    def __repr__(self) -> str:
+        """SourceContext(file:line, "source line")."""
+
+@final
+class DrcViolation:
+    """One DRC finding (no constructor)."""
+    @property
+    def message(self) -> str:
+        """The check's one-line message."""
+    @property
+    def is_error(self) -> bool:
+        """True when the rule's severity is Error."""
+    @property
+    def layer_id(self) -> tuple[int, int]:
+        """The rule's primary layer as a tuple (layer, datatype)."""
+    @property
+    def cell_name(self) -> str:
+        """Name of the checked cell."""
+    @property
+    def rule_name(self) -> str:
+        """Name of the rule that failed."""
+    @property
+    def actual_dbu(self) -> float:
+        """The measured value."""
+    @property
+    def deficit_dbu(self) -> float:
+        """How far the measurement falls short."""
+    @property
+    def required_dbu(self) -> int:
+        """The value the rule requires (0 for angle findings)."""
+    def render(self, color: bool = True) -> str:
+        """Render this violation as a rich diagnostic string (ANSI colour unless `color=False`)."""
+    def __str__(self) -> str:
+        """The coloured rendering."""
+    def __repr__(self) -> str:
+        """DrcViolation([error] rule — kind in cell 'c' on layer n: message)."""
+
+@final
+class DrcReport:
+    """The violations found by `check_min_width_cell`, with the place the check was
+    invoked from (no constructor)."""
+    def __len__(self) -> int:
+        """Number of violations."""
+    def __getitem__(self, idx: int) -> DrcViolation:
+        """A copy of violation `idx` (negative counts from the end)."""
+    @property
+    def passed(self) -> bool:
+        """True when no violation has severity Error."""
+    @property
+    def error_count(self) -> int:
+        """Number of Error violations."""
+    @property
+    def warning_count(self) -> int:
+        """Number of Warning violations."""
+    def render(self, color: bool = True) -> str:
+        """Render the full report as rich diagnostics; pass `color=False` when writing
+        to a file or a terminal without ANSI colour support."""
+    def summary(self, color: bool = True) -> str:
+        """Render just the summary diagnostic (one line per violation, or a pass message).
+
+        Useful when you want the compact summary without the full per-violation detail."""
+    def __str__(self) -> str:
+        """The coloured rendering."""
+    def __repr__(self) -> str:
+        """DrcReport(passed=True) or DrcReport(errors=n, warnings=m)."""
+
+@final
+class DrcResult:
+    """The outcome of `run_drc` (no constructor)."""
+    def __len__(self) -> int:
+        """Number of violations."""
+    def __getitem__(self, idx: int) -> DrcViolation:
+        """A copy of violation `idx` (negative counts from the end)."""
+    @property
+    def passed(self) -> bool:
+        """True when no violation has severity Error."""
+    @property
+    def error_count(self) -> int:
+        """Number of Error violations."""
+    @property
+    def warning_count(self) -> int:
+        """Number of Warning violations."""
+    @property
+    def violations(self) -> list[DrcViolation]:
+        """The violations, in order (new copies)."""
+    @property
+    def skipped(self) -> list[tuple[str, str]]:
+        """The rules that were not evaluated, as (rule name, reason) tuples, in order."""
+    def render(self, color: bool = True) -> str:
+        """Render all violations as a rich diagnostic report, closed by a summary (and a
+        note on skipped rules); pass `color=False` for plain text."""
+    def __str__(self) -> str:
+        """The coloured rendering."""
+    def __repr__(self) -> str:
+        """DrcResult(passed=True) or DrcResult(errors=n, warnings=m, skipped=k)."""
 
 @final
 class LayerDef:

@@ -37,6 +37,15 @@ PyMethodDef write_gds_file_function();
 PyTypeObject* make_drc_rule_class();
 PyTypeObject* make_rule_list_class();
 
+// drc.cpp
+PyTypeObject* make_source_context_class();
+PyTypeObject* make_drc_violation_class();
+PyTypeObject* make_drc_report_class();
+PyTypeObject* make_drc_result_class();
+PyMethodDef check_min_width_morphological_function();
+PyMethodDef check_min_width_cell_function();
+PyMethodDef run_drc_function();
+
 // layout.cpp
 PyTypeObject* make_instance_class();
 PyTypeObject* make_cell_class();

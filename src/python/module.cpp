@@ -39,9 +39,12 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        check_min_width_morphological_function(),  // 2
+        check_min_width_cell_function(),           // 3
         read_gds_file_function(),   // 4
         write_gds_file_function(),  // 5
         load_tech_file_function(),  // 6
+        run_drc_function(),         // 7
     };
 }
 
@@ -63,7 +66,10 @@ constexpr ClassMaker kClasses[] = {
     make_instance_class,   // 15 Instance
     // 16 Gap
     make_design_class,  // 17 Design
-    // 18 SourceContext, 19 DrcViolation, 20 DrcReport, 21 DrcResult
+    make_source_context_class,  // 18 SourceContext
+    make_drc_violation_class,   // 19 DrcViolation
+    make_drc_report_class,      // 20 DrcReport
+    make_drc_result_class,      // 21 DrcResult
     make_layer_def_class,             // 22 LayerDef
     make_via_layer_class,             // 23 ViaLayer
     make_electrical_parameter_class,  // 24 ElectricalParameter

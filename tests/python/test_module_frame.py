@@ -10,13 +10,14 @@ from qel_zun import _core
 
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
-REGISTERED = ["read_gds_file", "write_gds_file", "load_tech_file", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
+REGISTERED = ["check_min_width_morphological", "check_min_width_cell", "read_gds_file", "write_gds_file",
+              "load_tech_file", "run_drc", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
               "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
               "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
-              "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
+              "SourceContext", "DrcViolation", "DrcReport", "DrcResult", "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
 NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
-                  "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
+                  "DrcViolation", "DrcReport", "DrcResult", "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 
 
 def public(names):
@@ -47,7 +48,17 @@ def sample(name):
         "Cell": lambda: _core.Cell("C"),
         "Instance": lambda: _core.Instance("u", _core.CellId(0), 0, 0, _core.Orientation.R0),
         "Design": lambda: _core.Design(_core.Technology(), _core.Library("L")),
+        "SourceContext": lambda: _core.SourceContext("a.py", 3, 1, "x = 1"),
+        "DrcViolation": lambda: _narrow_cell_report()[0],
+        "DrcReport": lambda: _narrow_cell_report(),
+        "DrcResult": lambda: _core.run_drc(_core.Cell("C"), _core.Technology()),
     }[name]()
+
+
+def _narrow_cell_report():
+    cell = _core.Cell("C")
+    cell.add_shape(_core.LayerId(1), _core.Shape.rect(0, 0, 50, 1000), check=False)
+    return _core.check_min_width_cell(cell, _core.LayerId(1), 100)
 
 
 def _tech_with_layer():

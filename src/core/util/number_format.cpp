@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 namespace qel::util {
 namespace {
 
@@ -62,6 +64,11 @@ std::string shortest_decimal(double v) {
     if (!std::isfinite(v)) return special(v);
     if (v == 0.0) return std::signbit(v) ? "-0" : "0";
     return positional(shortest_digits(v));
+}
+
+std::string no_decimals(double v) {
+    if (!std::isfinite(v)) return special(v);
+    return fmt::format("{:.0f}", v);
 }
 
 std::string debug_float(double v) {

@@ -14,4 +14,9 @@ std::string shortest_decimal(double v);
 // magnitude is below 1e-4 or at least 1e16 (zero excepted).
 std::string debug_float(double v);
 
+// Rounded to a whole number and printed without a fraction ("{:.0}"):
+// halves go to the even neighbour, as exact decimal rounding does (0.5 ->
+// "0", 1.5 -> "2"); -0.4 prints "-0". NaN and infinities as above.
+std::string no_decimals(double v);
+
 }  // namespace qel::util
