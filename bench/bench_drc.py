@@ -6,7 +6,12 @@
 2. Cell.add_shape with the automatic check into a cell already holding n such
    rectangles: time per insertion (after the first, which runs the full
    driver twice to seed the check), against the plain procedure it replaces
-   (run_drc before and after every insertion).
+   (run_drc before and after every insertion). The same shapes are also added
+   to a twin cell without the check, so that the check's own share shows
+   apart from the insertion itself (which keeps the layer's keep-out boundary
+   compacted).
+
+The layout reaches both tools through one GDSII file written by KLayout.
 
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
                     [--insertions 300] [--quick]
@@ -21,7 +26,10 @@ import statistics
 import time
 import warnings
 
-from qel_zun._core import Cell, DrcRule, LayerId, Shape, Technology, run_drc
+import os
+import tempfile
+
+from qel_zun._core import Cell, DrcRule, LayerId, Shape, Technology, read_gds_file, run_drc
 
 WIDTH = 100
 SPACE = 100
@@ -49,10 +57,29 @@ def tech() -> Technology:
     return t
 
 
+def load_cell(rects) -> Cell:
+    """The rectangles as cell "top" on layer 1, read back from a GDSII file
+    (our reader leaves the keep-out compaction for when it is needed)."""
+    import klayout.db as kdb
+    layout = kdb.Layout()
+    layout.dbu = 0.001
+    top = layout.create_cell("top")
+    li = layout.layer(1, 0)
+    shapes = top.shapes(li)
+    for x0, y0, x1, y1 in rects:
+        shapes.insert(kdb.Box(x0, y0, x1, y1))
+    fd, path = tempfile.mkstemp(suffix=".gds")
+    os.close(fd)
+    try:
+        layout.write(path)
+        lib, _ = read_gds_file(path)
+    finally:
+        os.unlink(path)
+    return lib.get_cell_by_name("top")
+
+
 def ours_run_drc(rects) -> tuple[float, int]:
-    cell = Cell("top")
-    for r in rects:
-        cell.add_shape(L1, Shape.rect(*r), check=False)
+    cell = load_cell(rects)
     t = tech()
     gc.collect()
     start = time.perf_counter()
@@ -92,33 +119,38 @@ def bench_run_drc(n: int) -> None:
 def bench_add_shape(n: int, insertions: int) -> None:
     rects = random_rects(n + insertions, seed=7 * n + 1)
     base, extra = rects[:n], rects[n:]
-    cell = Cell("top", tech())
-    for r in base:
-        cell.add_shape(L1, Shape.rect(*r), check=False)
-    times = []
-    warned = 0
+    checked = load_cell(base)
+    checked.attach_tech(tech())
+    plain = load_cell(base)
+    # Both cells pay their one-off keep-out compaction before timing starts.
+    checked.add_shape(L1, Shape.rect(*extra[0]), check=False)
+    plain.add_shape(L1, Shape.rect(*extra[0]), check=False)
+    with_check, without = [], []
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        for r in extra:
+        for r in extra[1:]:
             start = time.perf_counter()
-            cell.add_shape(L1, Shape.rect(*r))
-            times.append(time.perf_counter() - start)
+            checked.add_shape(L1, Shape.rect(*r), check=True)
+            with_check.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            plain.add_shape(L1, Shape.rect(*r), check=False)
+            without.append(time.perf_counter() - start)
         warned = len(caught)
-    first, rest = times[0], times[1:]
-    # The plain procedure: two full driver runs per insertion (timed on a few).
+    first = with_check[0]
+    rest = with_check[1:]
+    share = [a - b for a, b in zip(rest, without[1:])]
     t = tech()
-    plain = []
-    for _ in range(3):
-        start = time.perf_counter()
-        run_drc(cell, t)
-        run_drc(cell, t)
-        plain.append(time.perf_counter() - start)
-    plain_ms = statistics.median(plain) * 1e3
+    start = time.perf_counter()
+    run_drc(checked, t)
+    run_drc(checked, t)
+    plain_ms = (time.perf_counter() - start) * 1e3
     mean_ms = statistics.mean(rest) * 1e3
-    print(f"add_shape into {n:>7,} shapes: first {first * 1e3:8.1f} ms, then mean {mean_ms:6.3f} ms, "
-          f"median {statistics.median(rest) * 1e3:6.3f} ms, max {max(rest) * 1e3:7.3f} ms per insertion "
-          f"({warned} warnings in {len(times)} insertions)   plain before/after {plain_ms:8.1f} ms   "
-          f"ratio {plain_ms / mean_ms:7.0f}x")
+    share_ms = statistics.mean(share) * 1e3
+    print(f"add_shape into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
+          f"mean {mean_ms:7.3f} ms (median {statistics.median(rest) * 1e3:7.3f}, max {max(rest) * 1e3:7.3f}); "
+          f"without the check {statistics.mean(without[1:]) * 1e3:7.3f} ms, so the check's share is "
+          f"{share_ms:6.3f} ms; {warned} warnings in {len(rest) + 1} insertions.   plain before/after "
+          f"{plain_ms:8.1f} ms   ratio {plain_ms / max(share_ms, 1e-3):7.0f}x")
 
 
 def main() -> None:
