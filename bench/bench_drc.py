@@ -1,4 +1,5 @@
-"""DRC speed against KLayout on the same random layout.
+"""DRC speed against KLayout on the same random layout. Ratios are ours
+divided by the peer's time (below 1: qel_zun is faster).
 
 1. run_drc with a width and a same-layer spacing rule on random off-grid
    rectangles (50-500 DBU sides, about a quarter of the area covered), against
@@ -113,7 +114,7 @@ def bench_run_drc(n: int) -> None:
         print(line + "   KLayout not installed")
         return
     kt, kcount = peer
-    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {kt / ours:5.2f}x")
+    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {ours / kt:5.2f}")
 
 
 def bench_add_shape(n: int, insertions: int) -> None:
@@ -150,7 +151,7 @@ def bench_add_shape(n: int, insertions: int) -> None:
           f"mean {mean_ms:7.3f} ms (median {statistics.median(rest) * 1e3:7.3f}, max {max(rest) * 1e3:7.3f}); "
           f"without the check {statistics.mean(without[1:]) * 1e3:7.3f} ms, so the check's share is "
           f"{share_ms:6.3f} ms; {warned} warnings in {len(rest) + 1} insertions.   plain before/after "
-          f"{plain_ms:8.1f} ms   ratio {plain_ms / max(share_ms, 1e-3):7.0f}x")
+          f"{plain_ms:8.1f} ms   ratio {share_ms / plain_ms:.5f}")
 
 
 def main() -> None:

@@ -19,6 +19,7 @@ def main() -> int:
         [sys.executable, os.path.join(HERE, "bench_layout.py")]
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]
+    runs.append([sys.executable, os.path.join(HERE, "bench_drc.py")] + (["--quick"] if quick else []))
     gds = os.path.join(HERE, "bench_gds.py")
     if os.path.exists(gds):
         runs.append([sys.executable, gds] + (["--quick"] if quick else []))
