@@ -12,7 +12,7 @@ APT_PACKAGES := g++ pkg-config ninja-build libpolyclipping-dev libfmt-dev libgte
 	libimgui-dev libglfw3-dev libgl-dev libopengl-dev libgl1-mesa-dri libglx-mesa0 \
 	xvfb xdotool imagemagick
 
-.PHONY: setup apt venv build demo test test-cpp test-python bench clean
+.PHONY: setup apt venv build demo view test test-cpp test-python bench clean
 
 setup: apt venv build
 
@@ -45,6 +45,10 @@ build: apt venv $(BUILD)/build.ninja
 
 demo: setup
 	$(PY) examples/demo.py
+
+# Opens the demo design in the layout viewer (needs a display).
+view: setup
+	$(PY) examples/view.py
 
 test-cpp: setup
 	cd $(BUILD) && $(VENV)/bin/ctest --output-on-failure -j $(JOBS)

@@ -5,6 +5,7 @@ Clipper, gdstk or KLayout) on the same input in one run and prints the
 ratios. Pass --quick for reduced sizes.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -20,6 +21,8 @@ def main() -> int:
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]
     runs.append([sys.executable, os.path.join(HERE, "bench_drc.py")] + (["--quick"] if quick else []))
+    if shutil.which("xvfb-run"):
+        runs.append(["sh", os.path.join(HERE, "viewer_frames.sh")] + (["--quick"] if quick else []))
     gds = os.path.join(HERE, "bench_gds.py")
     if os.path.exists(gds):
         runs.append([sys.executable, gds] + (["--quick"] if quick else []))

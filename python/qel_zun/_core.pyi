@@ -1,6 +1,12 @@
 """Type stubs for qel_zun._core (the classes grow with the module)."""
 from typing import Any, Iterator, Optional, Sequence, final
 
+def launch_viewer(design: Design) -> None:
+    """Open the layout viewer on a copy of the design ("GDS Layout Viewer (via
+    Python)", 1200 x 800) and block until its window is closed; returns None.
+    The window loop runs on the calling thread. RuntimeError with the window
+    shell's text when the window cannot be created (no display, no OpenGL 3)."""
+
 def check_min_width_morphological(vertices: Sequence[Vertex], min_width_dbu: int) -> tuple[bool, list[list[Vertex]]]:
     """Check minimum width of a single polygon (given as a flat vertex list).
 

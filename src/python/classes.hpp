@@ -29,6 +29,9 @@ PyTypeObject* make_via_layer_class();
 PyTypeObject* make_electrical_parameter_class();
 PyMethodDef load_tech_file_function();
 
+// viewer.cpp
+PyMethodDef launch_viewer_function();
+
 // gds_io.cpp
 PyMethodDef read_gds_file_function();
 PyMethodDef write_gds_file_function();

@@ -6,10 +6,10 @@
 
 #include "bind/bind.hpp"
 #include "classes.hpp"
+#include "design/design.hpp"
 #include "io/gds/gds_reader.hpp"
 #include "io/gds/gds_writer.hpp"
 #include "library/library.hpp"
-#include "design/design.hpp"
 
 namespace qel::python {
 

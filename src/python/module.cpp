@@ -39,6 +39,7 @@ using ClassMaker = PyTypeObject* (*)();
 std::vector<PyMethodDef> functions() {
     return {
         // launch_viewer ... max_legal_translation, in the order listed above.
+        launch_viewer_function(),   // 1
         check_min_width_morphological_function(),  // 2
         check_min_width_cell_function(),           // 3
         read_gds_file_function(),   // 4

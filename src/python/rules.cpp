@@ -7,9 +7,9 @@
 
 #include "bind/bind.hpp"
 #include "classes.hpp"
+#include "ids/layer_id.hpp"
 #include "rules/rule.hpp"
 #include "rules/severity.hpp"
-#include "ids/layer_id.hpp"
 #include "tech/technology_report.hpp"
 #include "rule_list.hpp"
 #include "util/quoted.hpp"

@@ -3,13 +3,12 @@
 // attach to it, namely an optional technology (the cell's own copy, read by
 // shape insertion, the rule lookups, layer-name resolution and placement)
 // and the automatic-check switch of add_shape (with the check's state). No
-// extra is part of the
-// engine cell: a library stores only `cell`.
+// extra is part of the engine cell: a library stores only `cell`.
 #include <optional>
 
 #include "drc/insertion_check.hpp"
-#include "library/cell.hpp"
 #include "ids/layer_id.hpp"
+#include "library/cell.hpp"
 #include "tech/technology.hpp"
 
 #include "args.hpp"

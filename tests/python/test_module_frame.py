@@ -10,7 +10,7 @@ from qel_zun import _core
 
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
-REGISTERED = ["check_min_width_morphological", "check_min_width_cell", "read_gds_file", "write_gds_file",
+REGISTERED = ["launch_viewer", "check_min_width_morphological", "check_min_width_cell", "read_gds_file", "write_gds_file",
               "load_tech_file", "run_drc", "I32_MAX", "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
               "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
               "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",

@@ -54,7 +54,7 @@ std::expected<std::vector<PolygonF64>, BooleanError> intersection_f64(std::span<
 bool polygons_overlap_f64(const PolygonF64& a, const PolygonF64& b) {
     const AABB& ba = a.aabb();
     const AABB& bb = b.aabb();
-    if (ba.max.x < bb.min.x || bb.max.x < ba.min.x || ba.max.y < bb.min.y || bb.max.y < ba.min.y) return false;
+    if (!ba.overlaps(bb)) return false;
     return !clipper::overlay_f64({a.vertices()}, {b.vertices()}, BoolOp::Intersection).empty();
 }
 

@@ -60,10 +60,8 @@
 namespace qel::geo::gjk {
 
 inline constexpr double EPS = 1e-4;
-inline constexpr double kCastStart = 0.5;
 inline constexpr double kCastLimit = 524288.0;  // the last translation the doubling cast tested
 inline constexpr int kDistanceIterations = 20;
-inline constexpr int kBisectIterations = 20;
 inline constexpr int kIntersectIterations = 64;
 // A common extent (across the axis) at or below this never gives overlap
 // with positive area: the shapes only slide along each other.

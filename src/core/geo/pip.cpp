@@ -2,32 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qel::geo {
 
 bool point_in_polygon(std::span<const Vector2> v, double x, double y, double eps) {
     const size_t n = v.size();
     if (n == 0) return false;
-    int winding = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Vector2 f{v[i].x - x, v[i].y - y};
-        const Vector2 e{v[(i + 1) % n].x - x, v[(i + 1) % n].y - y};
-        if (std::fabs(f.y) <= eps && std::fabs(e.y) <= eps) {
-            if (std::min(f.x, e.x) - eps <= 0 && 0 <= std::max(f.x, e.x) + eps) return true;
-            continue;
-        }
-        const double side = f.y * e.y;
-        if (side > 0) continue;
-        const Vector2 d = e - f;
-        const double c = f.y * d.x - f.x * d.y;
-        if ((std::fabs(d.x) + std::fabs(d.y)) * eps + eps * eps >= std::fabs(c)) return true;
-        const int weight = side < 0 ? 2 : 1;
-        if (d.y > 0 && c > 0)
-            winding += weight;
-        else if (d.y <= 0 && c < 0)
-            winding -= weight;
-    }
-    return winding != 0;
+    return winding_contains(
+        n, eps,
+        [&](size_t i) {
+            const size_t j = (i + 1) % n;
+            return std::pair{Vector2{v[i].x - x, v[i].y - y}, Vector2{v[j].x - x, v[j].y - y}};
+        },
+        [](size_t, Vector2 f, Vector2 e) {
+            const Vector2 d = e - f;
+            return std::pair{d, std::fabs(d.x) + std::fabs(d.y)};
+        });
 }
 
 namespace {

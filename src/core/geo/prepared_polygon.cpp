@@ -1,7 +1,7 @@
 #include "geo/prepared_polygon.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geo/pip.hpp"
 
@@ -26,26 +26,13 @@ bool PreparedPolygon::contains(double x, double y, double eps) const {
     if (is_convex_) return point_in_convex_polygon(points_, x, y, eps);
     // The winding test of point_in_polygon, reading the stored edges.
     if (edges_.empty()) return false;
-    int winding = 0;
-    for (const Edge& ed : edges_) {
-        const Vector2 f{ed.start.x - x, ed.start.y - y};
-        const Vector2 e{ed.end.x - x, ed.end.y - y};
-        if (std::fabs(f.y) <= eps && std::fabs(e.y) <= eps) {
-            if (std::min(f.x, e.x) - eps <= 0 && 0 <= std::max(f.x, e.x) + eps) return true;
-            continue;
-        }
-        const double side = f.y * e.y;
-        if (side > 0) continue;
-        const Vector2 d = ed.delta;
-        const double c = f.y * d.x - f.x * d.y;
-        if (ed.manhattan_length * eps + eps * eps >= std::fabs(c)) return true;
-        const int weight = side < 0 ? 2 : 1;
-        if (d.y > 0 && c > 0)
-            winding += weight;
-        else if (d.y <= 0 && c < 0)
-            winding -= weight;
-    }
-    return winding != 0;
+    return winding_contains(
+        edges_.size(), eps,
+        [&](size_t i) {
+            const Edge& ed = edges_[i];
+            return std::pair{Vector2{ed.start.x - x, ed.start.y - y}, Vector2{ed.end.x - x, ed.end.y - y}};
+        },
+        [&](size_t i, Vector2, Vector2) { return std::pair{edges_[i].delta, edges_[i].manhattan_length}; });
 }
 
 }  // namespace qel::geo

@@ -14,10 +14,6 @@ RectView view(const Rectangle& r) { return {r.aabb()}; }
 IntPolyView view(const Polygon& p) { return {p.vertices()}; }
 F64PolyView view(const PolygonF64& p) { return {p.vertices()}; }
 
-bool boxes_apart(const AABB& a, const AABB& b) {
-    return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y;
-}
-
 // Convex polygon with vertices, or nothing to measure.
 bool is_empty(const Polygon& p) { return p.vertices().empty(); }
 bool is_empty(const PolygonF64& p) { return p.vertices().empty(); }
@@ -49,7 +45,7 @@ Proximity path_vs_shape(const Path& a, const Shape& b) {
 
 // A path segment against any shape (the path-pair branch of intersects).
 bool segment_hits(const PolygonF64& seg, const Shape& other) {
-    if (boxes_apart(seg.aabb(), other.aabb())) return false;
+    if (!seg.aabb().overlaps(other.aabb())) return false;
     if (const Rectangle* r = other.rectangle()) return convex_hit(*r, seg);
     if (const Polygon* p = other.polygon()) {
         if (p->is_convex()) return convex_hit(*p, seg);
@@ -58,7 +54,7 @@ bool segment_hits(const PolygonF64& seg, const Shape& other) {
         return false;
     }
     for (const PolygonF64& s2 : other.path()->segment_polygons())
-        if (!boxes_apart(seg.aabb(), s2.aabb()) && convex_hit(seg, s2)) return true;
+        if (seg.aabb().overlaps(s2.aabb()) && convex_hit(seg, s2)) return true;
     return false;
 }
 
@@ -101,7 +97,7 @@ bool poly_vs_poly_intersect(const Polygon& a, const Polygon& b) {
 }
 
 bool rect_vs_poly_intersect(const Rectangle& r, const Polygon& p) {
-    if (boxes_apart(r.aabb(), p.aabb())) return false;
+    if (!r.aabb().overlaps(p.aabb())) return false;
     if (p.is_convex()) return convex_hit(r, p);
     for (const Polygon& piece : p.pieces())
         if (convex_hit(r, piece)) return true;
@@ -135,7 +131,7 @@ Proximity Shape::distance(const Shape& other) const {
 }
 
 bool Shape::intersects(const Shape& other) const {
-    if (boxes_apart(aabb(), other.aabb())) return false;
+    if (!aabb().overlaps(other.aabb())) return false;
     const Path* pa = path();
     const Path* pb = other.path();
     if (pa || pb) {

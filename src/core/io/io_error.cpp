@@ -2,21 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "util/overload.hpp"
+
 namespace qel::io {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string IoError::message() const {
     return std::visit(
-        Overloaded{
+        util::Overload{
             [](const GdsRead& e) { return fmt::format("GDS read failed: {}", e.text); },
             [](const GdsWrite& e) { return fmt::format("GDS write failed: {}", e.text); },
             [](const GdsConversion& e) { return fmt::format("GDS conversion error: {}", e.text); },

@@ -22,23 +22,18 @@
 #include <vector>
 
 #include "geo/translate.hpp"
-#include "library/cell.hpp"
 #include "ids/cell_id.hpp"
 #include "ids/layer_id.hpp"
+#include "library/cell.hpp"
 #include "tech/technology.hpp"
+#include "util/string_hash.hpp"
 
 namespace qel::library {
-
-// Transparent hashing so that names can be looked up by string_view.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
 
 class Library {
 public:
     using CellMap = std::unordered_map<ids::CellId, Cell>;
-    using NameMap = std::unordered_map<std::string, ids::CellId, NameHash, std::equal_to<>>;
+    using NameMap = util::StringMap<ids::CellId>;  // searched by string_view
 
     std::string name;
     std::optional<tech::Technology> technology;

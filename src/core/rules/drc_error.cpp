@@ -2,19 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "util/overload.hpp"
+
 namespace qel::rules {
-namespace {
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-
-}  // namespace
 
 std::string DrcError::message() const {
     return std::visit(
-        Overload{
+        util::Overload{
             [](const ScopeMismatch& e) {
                 return fmt::format("The rule type '{}' cannot be applied to the scope '{}'", e.kind.debug_string(),
                                    e.scope.debug_string());
@@ -38,7 +32,7 @@ std::string DrcError::message() const {
 }
 
 std::string_view DrcError::code() const {
-    return std::visit(Overload{
+    return std::visit(util::Overload{
                           [](const ScopeMismatch&) { return std::string_view("drc::scope_mismatch"); },
                           [](const MissingField&) { return std::string_view("drc::missing_field"); },
                           [](const LayerNotFound&) { return std::string_view("drc::layer_not_found"); },

@@ -9,9 +9,9 @@
 #include <utility>
 #include <variant>
 
+#include "ids/layer_id.hpp"
 #include "rules/rule_kind.hpp"
 #include "rules/rule_scope.hpp"
-#include "ids/layer_id.hpp"
 
 namespace qel::rules {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "rules/rule.hpp"
 #include "geo/polygon_f64.hpp"
 #include "ids/layer_id.hpp"
+#include "rules/rule.hpp"
 
 namespace qel::rules {
 

@@ -16,14 +16,15 @@
 #include <variant>
 #include <vector>
 
+#include "ids/layer_id.hpp"
 #include "rules/drc_error.hpp"
 #include "rules/rule.hpp"
-#include "ids/layer_id.hpp"
 #include "tech/electrical_param.hpp"
 #include "tech/layer_info.hpp"
 #include "tech/layer_kind.hpp"
 #include "tech/layer_style.hpp"
 #include "tech/rule_entry.hpp"
+#include "util/string_hash.hpp"
 
 namespace qel::tech {
 
@@ -35,13 +36,9 @@ struct LayerEntry {
     LayerInfo info;
 };
 
-// Hashes text keys so that lookups can take a string_view without a copy.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-using TextIndex = std::unordered_map<std::string, LayerId, TextHash, std::equal_to<>>;
-using RuleIndex = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
+// Text-keyed indices, searched by string_view without a copy.
+using TextIndex = util::StringMap<LayerId>;
+using RuleIndex = util::StringMap<size_t>;
 
 // A reference to a layer by name (or abbreviation) or by bare layer number.
 using LayerRef = std::variant<std::string, uint16_t>;

@@ -3,7 +3,9 @@
 // never reads past its input, and the two character classes that decide how
 // wide a character is on a terminal and whether it must be escaped when a
 // text is quoted.
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace qel::util {
@@ -34,5 +36,19 @@ bool is_invisible_control(char32_t c);
 
 // The number of Unicode characters (invalid bytes count one each).
 size_t char_count(std::string_view text);
+
+// A character class as a table of inclusive code point ranges, sorted and
+// non-overlapping; membership is one binary search.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+inline bool in_ranges(std::span<const CodeRange> table, char32_t c) {
+    auto it = std::upper_bound(table.begin(), table.end(), c, [](char32_t v, const CodeRange& r) { return v < r.first; });
+    if (it == table.begin()) return false;
+    --it;
+    return c <= it->last;
+}
 
 }  // namespace qel::util

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "errors/internal_error.hpp"
 #include "design/design.hpp"
+#include "errors/internal_error.hpp"
 
 using namespace qel::library;
 using qel::ids::CellId;

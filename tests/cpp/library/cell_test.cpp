@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "library/cell.hpp"
 #include "ids/cell_id.hpp"
 #include "ids/layer_id.hpp"
+#include "library/cell.hpp"
 #include "library/library.hpp"
 #include "util/warning_sink.hpp"
 

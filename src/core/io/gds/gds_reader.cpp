@@ -15,6 +15,7 @@
 #include "geo/shape.hpp"
 #include "io/gds/stream_decoder.hpp"
 #include "util/saturate.hpp"
+#include "util/string_hash.hpp"
 
 namespace qel::io::gds {
 
@@ -35,11 +36,6 @@ geo::Rectangle box_of(std::span<const geo::Vertex> pts) {
     }
     return geo::Rectangle(lo, hi);
 }
-
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
-};
 
 // Builds cells from decoded structures. Every structure got its identifier
 // beforehand (create_cell in file order); references resolve by name
@@ -116,7 +112,7 @@ public:
 private:
     library::Library& lib_;
     std::vector<ids::CellId> ids_;
-    std::unordered_map<std::string, ids::CellId, TextHash, std::equal_to<>> by_name_;
+    util::StringMap<ids::CellId> by_name_;
     std::size_t next_structure_ = 0;
     library::Cell cell_;
     std::string last_name_;

@@ -12,10 +12,10 @@
 #include <expected>
 #include <string>
 
+#include "design/design.hpp"
 #include "io/gds/stream_library.hpp"
 #include "io/io_error.hpp"
 #include "library/library.hpp"
-#include "design/design.hpp"
 
 namespace qel::io::gds {
 

@@ -13,6 +13,7 @@
 
 #include "io/gds/record_type.hpp"
 #include "io/gds/record_view.hpp"
+#include "util/string_hash.hpp"
 
 namespace qel::io::gds {
 
@@ -463,11 +464,7 @@ private:
     GdsLibrary& lib_;
     // SNAME interning for the current structure: a hierarchy of a million
     // references to a few cells keeps a few strings.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
-    };
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> interned_;
+    util::StringMap<uint32_t> interned_;
 };
 
 }  // namespace

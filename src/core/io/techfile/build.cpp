@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "rules/rule.hpp"
 #include "io/techfile/default_color.hpp"
 #include "io/techfile/units.hpp"
+#include "rules/rule.hpp"
 #include "util/number_format.hpp"
 
 namespace qel::io::techfile {

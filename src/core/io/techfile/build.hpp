@@ -7,9 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ids/layer_id.hpp"
 #include "io/io_error.hpp"
 #include "io/techfile/dto.hpp"
-#include "ids/layer_id.hpp"
 #include "tech/technology.hpp"
 
 namespace qel::io::techfile {

@@ -1,21 +1,14 @@
 #include "io/techfile/unicode.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "util/unicode.hpp"
 
 namespace qel::io::techfile {
 namespace {
 
-struct Range {
-    char32_t lo;
-    char32_t hi;
-};
-
 // Sorted, non-overlapping.
-constexpr Range kLetters[] = {
+constexpr util::CodeRange kLetters[] = {
     {0x41, 0x5A},       {0x61, 0x7A},       {0xAA, 0xAA},       {0xB5, 0xB5},
     {0xBA, 0xBA},       {0xC0, 0xD6},       {0xD8, 0xF6},       {0xF8, 0x2C1},
     {0x2C6, 0x2D1},     {0x2E0, 0x2E4},     {0x2EC, 0x2EC},     {0x2EE, 0x2EE},
@@ -42,22 +35,13 @@ constexpr Range kLetters[] = {
 };
 
 // Digits and number forms beyond ASCII (Nd, Nl, No of the same scripts).
-constexpr Range kDigits[] = {
+constexpr util::CodeRange kDigits[] = {
     {0x30, 0x39},     {0xB2, 0xB3},     {0xB9, 0xB9},     {0xBC, 0xBE},
     {0x660, 0x669},   {0x6F0, 0x6F9},   {0x966, 0x96F},   {0x9E6, 0x9EF},
     {0xE50, 0xE59},   {0x2070, 0x2070}, {0x2074, 0x2079}, {0x2080, 0x2089},
     {0x2150, 0x2189}, {0x2460, 0x249B}, {0x24EA, 0x24FF}, {0x2776, 0x2793},
     {0x3007, 0x3007}, {0x3021, 0x3029}, {0xFF10, 0xFF19},
 };
-
-template <std::size_t N>
-bool in_ranges(const Range (&table)[N], char32_t c) {
-    auto it = std::upper_bound(std::begin(table), std::end(table), c,
-                               [](char32_t v, const Range& r) { return v < r.lo; });
-    if (it == std::begin(table)) return false;
-    --it;
-    return c <= it->hi;
-}
 
 }  // namespace
 
@@ -78,8 +62,8 @@ bool is_white_space(char32_t c) {
     }
 }
 
-bool is_alphabetic(char32_t c) { return in_ranges(kLetters, c); }
+bool is_alphabetic(char32_t c) { return util::in_ranges(kLetters, c); }
 
-bool is_alphanumeric(char32_t c) { return in_ranges(kLetters, c) || in_ranges(kDigits, c); }
+bool is_alphanumeric(char32_t c) { return util::in_ranges(kLetters, c) || util::in_ranges(kDigits, c); }
 
 }  // namespace qel::io::techfile
