@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -260,6 +261,7 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
                                                           LayerId layer, geo::Shape shape) {
     const bool usable = state_ && state_->matches(cell, tech) && state_->key_pos.contains(layer);
     last_incremental_ = usable;
+    last_check_seconds_ = 0.0;
     if (!usable) {
         // The plain procedure, which also seeds the state for the next call.
         std::unordered_set<std::string> before;
@@ -271,6 +273,8 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
         state_->rebuild(cell, tech, after);
         return new_ones(after, before);
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     State& st = *state_;
     const uint16_t L = layer.layer;
     const std::string_view cell_name = cell.name;
@@ -284,8 +288,10 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
         if (a == L || b == L) numbers.push_back(a == L ? b : a);
     }
     for (uint16_t n : numbers) st.shapes_of(cell, n);
+    const Clock::time_point t1 = Clock::now();
     cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
     cell.compact_boundaries();
+    const Clock::time_point t2 = Clock::now();
     const uint32_t kpos = st.key_pos.at(layer);
     State::LayerShapes& own = st.shapes_of(cell, L);
     const uint32_t sid = static_cast<uint32_t>(own.refs.size());
@@ -429,6 +435,7 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
         for (const Violation& v : d.after) ++st.fingerprints[violation_fingerprint(v)];
     }
     st.version = cell.version();
+    last_check_seconds_ = std::chrono::duration<double>((t1 - t0) + (Clock::now() - t2)).count();
     return out;
 }
 

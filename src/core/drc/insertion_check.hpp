@@ -60,6 +60,10 @@ public:
     // Whether the last call took the incremental path (for tests and
     // benchmarks; the answer is the same either way).
     bool last_was_incremental() const { return last_incremental_; }
+    // Seconds the last incremental call spent checking, that is without the
+    // insertion itself (which keeps the layer's keep-out boundary current);
+    // 0 after a full run. For benchmarks.
+    double last_check_seconds() const { return last_check_seconds_; }
 
     // Forget everything. Call it when the technology was replaced or
     // changed in a way its rule revision does not count (names, grid).
@@ -70,6 +74,7 @@ public:
 private:
     std::unique_ptr<State> state_;
     bool last_incremental_ = false;
+    double last_check_seconds_ = 0.0;
 };
 
 }  // namespace qel::drc
