@@ -8,6 +8,7 @@ shapes and cells next to anchors at the distances the rules demand (and
 shows that the result passes DRC), and writes it to a GDSII file and reads
 it back.
 """
+import math
 import os
 import sys
 import tempfile
@@ -15,6 +16,8 @@ import tempfile
 from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Gap, Instance, LayerId, LayerStyle, Library,
                      Orientation, Polygon, Shape, Technology, Vertex, is_legal_placement, load_tech_file,
                      max_legal_translation, read_gds_file, rebuild_interaction_cache, run_drc, write_gds_file)
+
+from qel_zun import LegalizeConfig, legalize_polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -53,6 +56,7 @@ def placement_demo(tech, color):
     # top, and a METAL1 strap to its right at the M1 spacing (gap=None takes
     # the largest spacing rule between the two layers).
     pad = Cell("via_pad", tech)
+    pad.auto_check = False  # the via goes in before its metal: a check in between would see it unenclosed
     pad.add_shape_with_enclosure("VIA1", Shape.rect(0, 0, 150, 150), "METAL1", tech.min_enclosure(m1, v1))
     pad.add_shape("METAL2", Shape.rect(-50, -50, 200, 200))
     anchor = pad.get_shapes_on_layer(m1)[0]
@@ -193,6 +197,21 @@ def main():
     result = run_drc(faulty, loaded)
     print(f"drc_demo: {result!r}")
     print(result.render(color=color), end="")
+
+    section("Legalizing a circle-ish outline onto the grid")
+    outline = [Vertex(round(1000 * math.cos(a) * (1 + 0.05 * math.sin(5 * a))),
+                      round(1000 * math.sin(a) * (1 + 0.05 * math.sin(5 * a))))
+               for a in (2 * math.pi * k / 48 for k in range(48))]
+
+    def area(vertices):
+        return abs(sum(p.x * q.y - q.x * p.y for p, q in zip(vertices, vertices[1:] + vertices[:1]))) / 2
+
+    print(f"ideal outline: {len(outline)} vertices, area {area(outline):.0f} DBU^2")
+    for label, config in (("inward, step 64, grid 4, min width 120", LegalizeConfig(64, 4, min_width=120)),
+                          ("outward, step 64, grid 4", LegalizeConfig(64, 4, outward=True))):
+        pieces = legalize_polygon(outline, config) or []
+        print(f"  {label}: {len(pieces)} polygon(s), {sum(len(p) for p in pieces)} vertices, "
+              f"area {sum(area(p) for p in pieces):.0f} DBU^2")
 
     placement_demo(loaded, color)
 

@@ -47,6 +47,18 @@ def run_drc(cell: Cell, tech: Technology) -> DrcResult:
     `DrcResult` holding all violations, in order, and the list of rules that were
     skipped, each with the reason."""
 
+def legalize_polygon(vertices: Sequence[Vertex], config: LegalizeConfig) -> Optional[list[list[Vertex]]]:
+    """Legalize a polygon into grid-aligned polygons (quadtree tiles merged back;
+    inward by default, outward with `config.outward`; width repair with
+    `config.min_width`). None when nothing remains, e.g. for fewer than 3 vertices."""
+
+def legalize_cell_layer(
+    cell: Cell, layer_id: LayerId | str, tech: Technology, config: Optional[LegalizeConfig] = None
+) -> Cell:
+    """A new Cell whose `layer_id` shapes are legalized; other layers copied, no
+    instances; `cell` unchanged. A layer name is resolved through `tech`
+    (ValueError 'layer "X" not found in the technology')."""
+
 def rebuild_interaction_cache(cell: Cell, tech: Technology) -> None:
     """Rebuild the interaction cache for all stale layers in `cell` (lazy: a no-op
     while neither the technology rules nor the cell geometry have changed)."""
@@ -556,3 +568,29 @@ class RuleList:
         """A copy of rule `idx` (negative counts from the end)."""
     def __iter__(self) -> Iterator[DrcRule]:
         """An iterator over a copy of the list."""
+
+@final
+class LegalizeConfig:
+    """Legalizer settings; sizes must be grid_size * 2^n. Immutable."""
+    def __init__(
+        self, step_size: int, grid_size: int, min_width: Optional[int] = None, outward: bool = False
+    ) -> None:
+        """ValueError for an invalid step size or a min_width of 0."""
+    @property
+    def step_size(self) -> int: ...
+    @property
+    def effective_step_size(self) -> int:
+        """The stored step size."""
+    @property
+    def grid_size(self) -> int: ...
+    @property
+    def min_width(self) -> Optional[int]: ...
+    @property
+    def outward(self) -> bool: ...
+    def with_step_size(self, step_size: int) -> LegalizeConfig:
+        """Set the step size (quadtree resolution). Must be grid_size * 2^n."""
+    def with_min_explode_size(self, min_explode_size: int) -> LegalizeConfig:
+        """Set the minimum explode size for violation repair precision."""
+    @staticmethod
+    def from_technology(tech: Technology, layer_id: LayerId) -> LegalizeConfig:
+        """Create a LegalizeConfig from a Technology and LayerId."""

@@ -13,6 +13,7 @@
 
 #include "args.hpp"
 #include "bind/bind.hpp"
+#include "checked_insertion.hpp"
 #include "classes.hpp"
 #include "design/design.hpp"
 #include "geo/orientation.hpp"
@@ -111,12 +112,15 @@ std::optional<ScriptCell> cell_by_name(const Library& lib, const std::string& na
 
 }  // namespace
 
-// The automatic check that `check` and `auto_check` control is added around
-// this insertion by the checked-insertion layer; here the shape goes in as
-// given. Compaction after each insertion costs about log n in the shapes
-// already on the layer (geo/boundary.hpp).
+// Without a check the shape goes in as given; compaction after each
+// insertion costs about log n in the shapes already on the layer
+// (geo/boundary.hpp). With one, the automatic check wraps the same
+// insertion (checked_insertion.cpp).
 void cell_add_shape(ScriptCell& c, LayerId id, Shape shape, std::optional<bool> check) {
-    (void)check;
+    if (check.value_or(c.auto_check) && c.tech) {
+        add_shape_checked(c, id, std::move(shape));
+        return;
+    }
     c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
     c.cell.compact_boundaries();
 }
@@ -153,11 +157,17 @@ PyTypeObject* make_cell_class() {
            "\n"
            "Pass `check=False` for the bulk-load path (e.g. GDS import, where a single post-load run_drc is "
            "cheaper than running per shape).")
-        .method<[](ScriptCell& c, Technology tech) { c.tech = std::move(tech); }>(
+        .method<[](ScriptCell& c, Technology tech) {
+            c.tech = std::move(tech);
+            c.checker.reset();
+        }>(
             "attach_tech", "tech",
             "Bind a Technology so subsequent `add_shape` calls run a DRC check and warn on any newly-introduced "
             "violation.")
-        .method<[](ScriptCell& c) { c.tech.reset(); }>(
+        .method<[](ScriptCell& c) {
+            c.tech.reset();
+            c.checker.reset();
+        }>(
             "detach_tech", "", "Remove the bound technology; future `add_shape` calls skip DRC checks.")
         .method<[](const ScriptCell& c, LayerId layer) { return attached_tech(c, "min_width").min_width(layer); }>(
             "min_width", "layer",

@@ -47,6 +47,8 @@ std::vector<PyMethodDef> functions() {
         write_gds_file_function(),  // 5
         load_tech_file_function(),  // 6
         run_drc_function(),         // 7
+        legalize_polygon_function(),     // 8
+        legalize_cell_layer_function(),  // 9
         rebuild_interaction_cache_function(),  // 10
         is_legal_placement_function(),         // 11
         max_legal_translation_function(),      // 12
@@ -80,7 +82,7 @@ constexpr ClassMaker kClasses[] = {
     make_electrical_parameter_class,  // 24 ElectricalParameter
     make_drc_rule_class,              // 25 DrcRule
     make_rule_list_class,             // 26 RuleList
-    // 27 LegalizeConfig
+    make_legalize_config_class,       // 27 LegalizeConfig
 };
 
 PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
