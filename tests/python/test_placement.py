@@ -152,6 +152,17 @@ class TestEnclosure:
         assert [(v.x, v.y) for v in outer.get_polygon().vertices] == [(5, 15), (35, 15), (35, 45), (5, 45)]
 
 
+    def test_checked_path_stops_after_a_failed_inner_insertion(self):
+        import warnings
+        c = Cell("c", tech(DrcRule.min_enclosure("E", M1, V1, 5)))
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            with pytest.raises(UserWarning):  # the via is checked before its metal exists
+                c.add_shape_with_enclosure(V1, Shape.rect(0, 0, 10, 10), M1, 5)
+        assert len(c.get_shapes_on_layer(V1)) == 1
+        assert c.get_shapes_on_layer(M1) == []
+
+
 class TestQueries:
     def test_legality_and_travel(self):
         c = spaced_cell()
