@@ -18,6 +18,7 @@ def main() -> int:
         ["sh", os.path.join(HERE, "boundary_bench.sh")] + (["--quick"] if quick else []),
         ["sh", os.path.join(HERE, "grouping_bench.sh")] + (["--quick"] if quick else []),
         ["sh", os.path.join(HERE, "legalize_bench.sh")] + (["--quick"] if quick else []),
+        ["sh", os.path.join(HERE, "placement_bench.sh")] + (["--quick"] if quick else []),
         [sys.executable, os.path.join(HERE, "bench_layout.py")]
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]

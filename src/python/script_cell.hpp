@@ -9,6 +9,7 @@
 #include "drc/insertion_check.hpp"
 #include "ids/layer_id.hpp"
 #include "library/cell.hpp"
+#include "placement/anchor_lookup.hpp"
 #include "tech/technology.hpp"
 
 #include "args.hpp"
@@ -23,7 +24,15 @@ struct ScriptCell {
     // current findings); it notices any other change of the cell and starts
     // over, and is reset when the technology is replaced.
     drc::InsertionChecker checker;
+    // Finds the shape a Shape anchor of place_relative stands for (kept
+    // beside the cell so that repeated placements stay fast; never copied).
+    placement::AnchorLookup anchors;
 };
+
+// Cell.add_shape: the insertion with its automatic check (`check` None
+// defers to auto_check). Other methods that add through the checked path
+// (add_shape_with_enclosure) call it too.
+void cell_add_shape(ScriptCell& cell, ids::LayerId layer, geo::Shape shape, std::optional<bool> check);
 
 // A LayerArg as the cell understands it: a LayerId as given, a name looked
 // up in the attached technology (name first, then abbreviation). Raises
