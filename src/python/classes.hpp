@@ -40,6 +40,11 @@ PyMethodDef write_gds_file_function();
 PyTypeObject* make_drc_rule_class();
 PyTypeObject* make_rule_list_class();
 
+// legalize.cpp
+PyTypeObject* make_legalize_config_class();
+PyMethodDef legalize_polygon_function();
+PyMethodDef legalize_cell_layer_function();
+
 // drc.cpp
 PyTypeObject* make_source_context_class();
 PyTypeObject* make_drc_violation_class();

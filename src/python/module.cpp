@@ -30,6 +30,7 @@
 #include "bind/error.hpp"
 #include "bind/python.hpp"
 #include "classes.hpp"
+#include "placement.hpp"
 
 namespace qel::python {
 namespace {
@@ -46,6 +47,11 @@ std::vector<PyMethodDef> functions() {
         write_gds_file_function(),  // 5
         load_tech_file_function(),  // 6
         run_drc_function(),         // 7
+        legalize_polygon_function(),     // 8
+        legalize_cell_layer_function(),  // 9
+        rebuild_interaction_cache_function(),  // 10
+        is_legal_placement_function(),         // 11
+        max_legal_translation_function(),      // 12
     };
 }
 
@@ -65,7 +71,7 @@ constexpr ClassMaker kClasses[] = {
     make_path_class,       // 13 Path
     make_shape_class,      // 14 Shape
     make_instance_class,   // 15 Instance
-    // 16 Gap
+    make_gap_class,        // 16 Gap
     make_design_class,  // 17 Design
     make_source_context_class,  // 18 SourceContext
     make_drc_violation_class,   // 19 DrcViolation
@@ -76,7 +82,7 @@ constexpr ClassMaker kClasses[] = {
     make_electrical_parameter_class,  // 24 ElectricalParameter
     make_drc_rule_class,              // 25 DrcRule
     make_rule_list_class,             // 26 RuleList
-    // 27 LegalizeConfig
+    make_legalize_config_class,       // 27 LegalizeConfig
 };
 
 PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -74,6 +74,17 @@ public:
     // Pushes a shape into the cell boundary (no compaction); version += 1.
     void add_to_cell_boundary(geo::Shape shape);
 
+    // Keep-out bookkeeping of the library's checked insertion (edit/): the
+    // cell boundary grows by a delta or is replaced by a rebuilt one.
+    // Derived data, not content: the version stays. The delta is appended
+    // and the box grown without compacting: the region is the same, and an
+    // insertion loop must not pay for re-merging the whole keep-out each
+    // time; whoever needs it compacted (compact_boundaries) asks for it.
+    void merge_into_cell_boundary(const geo::Boundary& delta) {
+        for (const geo::Shape& s : delta.shapes()) cell_boundary_.push(s);
+    }
+    void replace_cell_boundary(geo::Boundary b) { cell_boundary_ = std::move(b); }
+
     // Records or forgets a cell that instantiates this one. The parent set
     // is bookkeeping, not content: the version stays.
     void add_parent(ids::CellId parent) { parents_.insert(parent); }

@@ -166,7 +166,7 @@ TEST(Cell, CopyCopiesEverything) {
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
     c.add_instance(Instance{"i", child, {}}, lib);
     c.layer({1, 0})->built_rule_revision = 7;
-    c.layer({1, 0})->interactions[LayerId{2, 0}].forbidden.push(rect(1, 1, 2, 2));
+    c.layer({1, 0})->interactions[LayerId{2, 0}].merge_forbidden(std::vector<Shape>{rect(1, 1, 2, 2)});
 
     const Cell d = c;
     EXPECT_EQ(d.name, "A");
@@ -178,8 +178,8 @@ TEST(Cell, CopyCopiesEverything) {
     const Layer& l = *d.layer({1, 0});
     EXPECT_EQ(l.shapes().size(), 1u);
     EXPECT_EQ(l.built_rule_revision, 7u);
-    EXPECT_EQ(l.interactions.at(LayerId{2, 0}).forbidden.shapes().size(), 1u);
-    EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required.shapes().empty());
+    EXPECT_EQ(l.interactions.at(LayerId{2, 0}).forbidden().shapes().size(), 1u);
+    EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required().shapes().empty());
 }
 
 // A layer's region holds its shapes once, in insertion order: compacting
