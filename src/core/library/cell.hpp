@@ -65,7 +65,7 @@ public:
 
     // Appends the instance. When `library` holds the child, the child's
     // cell boundary is placed by the instance's transform and added to this
-    // cell's cell boundary, which is then compacted; otherwise the warning
+    // cell's cell boundary (nothing merged); otherwise the warning
     // "Warning: Instance refers to unknown CellId <id>" is raised
     // (util::warn) and the instance is kept anyway. version += 1. The
     // child's own shapes are not copied and no parent link is recorded.
@@ -90,9 +90,10 @@ public:
     void add_parent(ids::CellId parent) { parents_.insert(parent); }
     void remove_parent(ids::CellId parent) { parents_.erase(parent); }
 
-    // Compacts the cell boundary and then every layer's boundary, deferred:
-    // each runs when that boundary is next read or changed (Boundary::
-    // compact_later), with the same result. No version change.
+    // Where the documented procedure compacts the cell boundary and every
+    // layer's boundary. The live regions are kept as pushed (each is already
+    // the union of its shapes; see layer.hpp), so this changes nothing: the
+    // merged outlines are made by the callers that read them, from a copy.
     void compact_boundaries();
 
 private:
