@@ -3,17 +3,19 @@
 Builds shapes, grows and shrinks them, builds a technology by hand and
 loads one from a technology file, builds a small cell hierarchy with
 instances in all eight orientations, checks its cells against the design
-rules (a rich report, coloured when the output is a terminal), and writes it
-to a GDSII file and reads it back.
+rules (a rich report, coloured when the output is a terminal), places
+shapes and cells next to anchors at the distances the rules demand (and
+shows that the result passes DRC), and writes it to a GDSII file and reads
+it back.
 """
 import math
 import os
 import sys
 import tempfile
 
-from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Instance, LayerId, LayerStyle, Library,
-                     Orientation, Shape, Technology, Vertex, load_tech_file, read_gds_file, run_drc,
-                     write_gds_file)
+from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Gap, Instance, LayerId, LayerStyle, Library,
+                     Orientation, Polygon, Shape, Technology, Vertex, is_legal_placement, load_tech_file,
+                     max_legal_translation, read_gds_file, rebuild_interaction_cache, run_drc, write_gds_file)
 
 from qel_zun import LegalizeConfig, legalize_polygon
 
@@ -33,6 +35,81 @@ def describe(shape):
     p = shape.get_path()
     pts = ", ".join(f"({v.x}, {v.y})" for v in p.vertices)
     return f"path [{pts}] width {p.width} {p.endstyle}"
+
+
+def moved(shape, dx, dy):
+    """The shape translated by (dx, dy) (rectangles and polygons)."""
+    if shape.is_rectangle():
+        r = shape.get_rectangle()
+        return Shape.rect(r.lower_left.x + dx, r.lower_left.y + dy, r.upper_right.x + dx, r.upper_right.y + dy)
+    return Shape.polygon([Vertex(v.x + dx, v.y + dy) for v in shape.get_polygon().vertices])
+
+
+def placement_demo(tech, color):
+    """Shapes and cells placed against anchors at the distances the rules demand."""
+    section("DRC-aware placement")
+    m1, m2, v1 = LayerId(31), LayerId(32), LayerId(50)
+    print(f"M1 spacing {tech.min_spacing(m1, m1)}, M2 spacing {tech.min_spacing(m2, m2)}, "
+          f"V1 in M1 / M2 by {tech.min_enclosure(m1, v1)} / {tech.min_enclosure(m2, v1)} DBU")
+
+    # A via pad: the via with its METAL1 enclosure in one call, METAL2 on
+    # top, and a METAL1 strap to its right at the M1 spacing (gap=None takes
+    # the largest spacing rule between the two layers).
+    pad = Cell("via_pad", tech)
+    pad.auto_check = False  # the via goes in before its metal: a check in between would see it unenclosed
+    pad.add_shape_with_enclosure("VIA1", Shape.rect(0, 0, 150, 150), "METAL1", tech.min_enclosure(m1, v1))
+    pad.add_shape("METAL2", Shape.rect(-50, -50, 200, 200))
+    anchor = pad.get_shapes_on_layer(m1)[0]
+    strap = pad.place_relative(anchor, m1, m1, (200, 300), "right", "start")
+    print(f"strap right of the M1 enclosure: {describe(strap)}")
+
+    lib = Library.with_technology("placement", tech)
+    pad_id = lib.add_cell(pad)
+    lib.rebuild_cache_for_cell(pad_id)  # the padded keep-out the row abuts against
+
+    # A row of pads, each slid onto the previous one's keep-out (gap=None
+    # means Gap.from_drc(0): the minimum legal spacing between the layers).
+    row = Cell("pad_row", tech)
+    placed = [row.place_instance_relative(Shape.rect(-1000, -200, -600, 400), pad_id, "pad0", "right", "start",
+                                          gap=Gap.from_aabb(0), lib=lib)]
+    for k in range(1, 5):
+        placed.append(row.place_instance_relative(placed[-1], pad_id, f"pad{k}", "right", lib=lib))
+    print("row of pads at x = " + ", ".join(str(i.x) for i in placed))
+
+    flat = Cell("pad_row_flat", tech)
+    master = lib.get_cell_by_name("via_pad")
+    for inst in placed:
+        for layer in master.get_layers():
+            for shape in master.get_shapes_on_layer(layer):
+                flat.add_shape(layer, moved(shape, inst.x, inst.y), check=False)
+    result = run_drc(flat, tech)
+    print(f"flattened row: {result!r}")
+    print(result.render(color=color), end="")
+
+    # The library's checked insertion validates against the cell's cache:
+    # a via must sit at least 40 inside METAL2.
+    lib2 = Library.with_technology("checked", tech)
+    cid = lib2.create_cell("checked")
+    lib2.add_shape_to_cell_unchecked(cid, m2, Shape.rect(0, 0, 1000, 300))
+    lib2.rebuild_cache_for_cell(cid)
+    ok = lib2.add_shape_to_cell(cid, v1, Shape.rect(100, 75, 250, 225))
+    print(f"checked insertion of a via well inside METAL2: {'accepted' if ok else 'rejected'}")
+    print("checked insertion of a via sticking out of METAL2 (the diagnostic goes to standard error):", flush=True)
+    ok = lib2.add_shape_to_cell(cid, v1, Shape.rect(900, 75, 1050, 225))
+    sys.stderr.flush()
+    print(f"  -> {'accepted' if ok else 'rejected'}")
+
+    # The queries a placer asks: may a footprint stand here, how far may it go.
+    probe = Cell("probe", tech)
+    probe.add_shape("METAL2", Shape.rect(0, 0, 1000, 300))
+    probe.ensure_layer(v1)
+    rebuild_interaction_cache(probe, tech)
+    square = Polygon.rect(150, 150)
+    for x in (100, 20):
+        legal = is_legal_placement(square, Vertex(x, 75), probe, v1)
+        print(f"a via at ({x}, 75) is {'legal' if legal else 'illegal'} (METAL2 must enclose it by 40)")
+    print(f"from (100, 75) it may travel {max_legal_translation(square, Vertex(100, 75), 1.0, 0.0, probe, v1)} DBU "
+          "to the right")
 
 
 def section(title):
@@ -135,6 +212,8 @@ def main():
         pieces = legalize_polygon(outline, config) or []
         print(f"  {label}: {len(pieces)} polygon(s), {sum(len(p) for p in pieces)} vertices, "
               f"area {sum(area(p) for p in pieces):.0f} DBU^2")
+
+    placement_demo(loaded, color)
 
     section("GDSII: write the hierarchy and read it back")
     with tempfile.TemporaryDirectory() as tmp:

@@ -59,6 +59,20 @@ def legalize_cell_layer(
     instances; `cell` unchanged. A layer name is resolved through `tech`
     (ValueError 'layer "X" not found in the technology')."""
 
+def rebuild_interaction_cache(cell: Cell, tech: Technology) -> None:
+    """Rebuild the interaction cache for all stale layers in `cell` (lazy: a no-op
+    while neither the technology rules nor the cell geometry have changed)."""
+
+def is_legal_placement(footprint: Polygon, position: Vertex, cell: Cell, layer_id: LayerId) -> bool:
+    """True when `footprint` placed at `position` on `layer_id` meets no cached
+    forbidden region and covers every required one (True without a cache)."""
+
+def max_legal_translation(footprint: Polygon, start: Vertex, dx: float, dy: float, cell: Cell,
+                          layer_id: LayerId) -> int:
+    """DBU the footprint may travel from `start` along the dominant axis of
+    (dx, dy) before entering a forbidden region; 0 when it starts illegal or
+    touching; I32_MAX when nothing lies that way."""
+
 I32_MAX: int
 """The largest signed 32-bit value, 2147483647: the "unbounded" answer of max_legal_translation."""
 
@@ -218,6 +232,14 @@ class Library:
         """Look up the `LayerId` for a layer by its human-readable name."""
     def copy_cell_from(self, other: Library, cell_id: CellId) -> CellId:
         """Copy a cell and its hierarchy from `other` (cells matched by name); returns its identifier here."""
+    def add_shape_to_cell(self, cell_id: CellId, layer_id: LayerId, shape: Shape) -> bool:
+        """Add a shape through the interaction-cache check; False (diagnostic on stderr) when rejected."""
+    def add_shape_to_cell_unchecked(self, cell_id: CellId, layer_id: LayerId, shape: Shape) -> bool:
+        """Add a shape without checking, keeping caches current; False when the cell is missing."""
+    def add_instance_to_cell(self, parent_id: CellId, child_id: CellId, instance: Instance) -> bool:
+        """Add an instance, recording the parent on the child; False when a cell is missing or for a cycle."""
+    def rebuild_cache_for_cell(self, cell_id: CellId) -> None:
+        """Rebuild the cell's interaction cache and padded keep-out boundary (no-op without a technology)."""
 
 @final
 class Cell:
@@ -251,6 +273,17 @@ class Cell:
         """Copies of the layer's shapes in insertion order; [] for a missing layer."""
     def add_instance(self, instance: Instance, library: Library | Any) -> None:
         """Add an instance to the cell; `library` is a Library or an object whose `_inner` is one."""
+    def place_relative(self, anchor: Shape | Cell | Instance, anchor_layer: LayerId, new_layer: LayerId,
+                       size: tuple[int, int], side: str, align: str = "center", gap: Gap | int | None = None,
+                       lib: Library | Any | None = None) -> Shape:
+        """Place a (w, h) rectangle next to `anchor` on `side`, aligned, `gap` away; adds and returns it."""
+    def place_instance_relative(self, anchor: Shape | Cell | Instance, child_id: CellId, name: str, side: str,
+                                align: str = "center", gap: Gap | int | None = None,
+                                lib: Library | Any | None = None) -> Optional[Instance]:
+        """Place an instance of `child_id` next to `anchor` (gap None: slid onto the keep-out); None if illegal."""
+    def add_shape_with_enclosure(self, inner_layer: LayerId | str, inner_shape: Shape, outer_layer: LayerId | str,
+                                 enclosure: int) -> None:
+        """Add `inner_shape` and a rectangle around it on `outer_layer`, `enclosure` DBU larger on every side."""
 
 @final
 class Rectangle:
@@ -330,6 +363,16 @@ class Instance:
     @property
     def y(self) -> int:
         """Y component of the instance's translation offset (DBU)."""
+
+@final
+class Gap:
+    """A clearance for relative placement (no constructor)."""
+    @staticmethod
+    def from_aabb(g: int) -> Gap:
+        """`g` DBU clearance from the anchor's AABB edge."""
+    @staticmethod
+    def from_drc(g: int) -> Gap:
+        """`g` DBU clearance from the DRC keep-out boundary (minimum legal spacing at `g = 0`)."""
 
 @final
 class Design:

@@ -13,6 +13,7 @@
 
 #include "args.hpp"
 #include "bind/bind.hpp"
+#include "checked_insertion.hpp"
 #include "classes.hpp"
 #include "design/design.hpp"
 #include "geo/orientation.hpp"
@@ -24,6 +25,7 @@
 #include "library/instance.hpp"
 #include "library/library.hpp"
 #include "tech/technology.hpp"
+#include "placement.hpp"
 #include "script_cell.hpp"
 
 namespace qel::python {
@@ -110,6 +112,19 @@ std::optional<ScriptCell> cell_by_name(const Library& lib, const std::string& na
 
 }  // namespace
 
+// Without a check the shape goes in as given; compaction after each
+// insertion costs about log n in the shapes already on the layer
+// (geo/boundary.hpp). With one, the automatic check wraps the same
+// insertion (checked_insertion.cpp).
+void cell_add_shape(ScriptCell& c, LayerId id, Shape shape, std::optional<bool> check) {
+    if (check.value_or(c.auto_check) && c.tech) {
+        add_shape_checked(c, id, std::move(shape));
+        return;
+    }
+    c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
+    c.cell.compact_boundaries();
+}
+
 PyTypeObject* make_instance_class() {
     return bind::Class<Instance>("Instance")
         .constructor<[](std::string name, CellId cell_id, int32_t x, int32_t y, Orientation orientation) {
@@ -134,26 +149,25 @@ PyTypeObject* make_cell_class() {
             "Toggles automatic DRC checking for `add_shape`.\n"
             "\n"
             "Per-call override is still available via the `check` keyword argument.")
-        // The automatic check that `check` and `auto_check` control is added
-        // around this insertion by the checked-insertion layer; here the
-        // shape goes in as given. Compaction after each insertion costs about
-        // log n in the shapes already on the layer (geo/boundary.hpp).
         .method<[](ScriptCell& c, LayerArg layer_id, Shape shape, std::optional<bool> check) {
-            (void)check;
-            const LayerId id = resolve_layer(c, layer_id);
-            c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
-            c.cell.compact_boundaries();
+            cell_add_shape(c, resolve_layer(c, layer_id), std::move(shape), check);
         }>("add_shape", "layer_id, shape, check=None",
            "Adds a shape. When a technology is attached and `check` is left unset (or explicitly `True`), runs "
            "DRC before + after and emits a Python `UserWarning` for each violation the new shape introduces.\n"
            "\n"
            "Pass `check=False` for the bulk-load path (e.g. GDS import, where a single post-load run_drc is "
            "cheaper than running per shape).")
-        .method<[](ScriptCell& c, Technology tech) { c.tech = std::move(tech); }>(
+        .method<[](ScriptCell& c, Technology tech) {
+            c.tech = std::move(tech);
+            c.checker.reset();
+        }>(
             "attach_tech", "tech",
             "Bind a Technology so subsequent `add_shape` calls run a DRC check and warn on any newly-introduced "
             "violation.")
-        .method<[](ScriptCell& c) { c.tech.reset(); }>(
+        .method<[](ScriptCell& c) {
+            c.tech.reset();
+            c.checker.reset();
+        }>(
             "detach_tech", "", "Remove the bound technology; future `add_shape` calls skip DRC checks.")
         .method<[](const ScriptCell& c, LayerId layer) { return attached_tech(c, "min_width").min_width(layer); }>(
             "min_width", "layer",
@@ -182,6 +196,31 @@ PyTypeObject* make_cell_class() {
            "\n"
            "`library` accepts either a `Library` object or the package-level library wrapper that keeps a "
            "`Library` in its `_inner` attribute.")
+                .method<&cell_place_relative>(
+            "place_relative", "anchor, anchor_layer, new_layer, size, side, align=\"center\", gap=None, lib=None",
+            "Place a `size = (w, h)` rectangle on `new_layer` next to `anchor` (a Shape of this cell, a Cell, or an "
+            "Instance with `lib=`), on `side` (left, right, top, bottom), aligned `align` (center, start, end) along "
+            "the other axis, and add it to the cell (without the checks of `add_shape`).\n"
+            "\n"
+            "`gap` is a `Gap` or an int (DBU from the anchor's box); `Gap.from_drc(g)` slides the rectangle towards "
+            "the anchor until it stops `g` short of the layer's cached forbidden regions. With `gap=None` the gap is "
+            "the largest MinSpacing rule between `anchor_layer` and `new_layer` of the attached technology. Returns "
+            "the placed rectangle; raises ValueError when the final position is illegal.")
+        .method<&cell_place_instance_relative>(
+            "place_instance_relative", "anchor, child_id, name, side, align=\"center\", gap=None, lib=None",
+            "Place an instance of the library cell `child_id` named `name` next to `anchor` (a Shape of this cell, a "
+            "Cell, or an Instance), on `side`, aligned `align`, and add it to the cell. `lib` (required) is the "
+            "library that holds the child.\n"
+            "\n"
+            "The child's keep-out box (`rebuild_cache_for_cell`) is placed `gap` from the anchor; `gap=None` means "
+            "`Gap.from_drc(0)`: the instance slides onto the anchor's keep-out, keeping every spacing rule between "
+            "their layers. Returns the new `Instance`, or None when the position is illegal (the cell is unchanged).")
+        .method<&cell_add_shape_with_enclosure>(
+            "add_shape_with_enclosure", "inner_layer, inner_shape, outer_layer, enclosure",
+            "Add `inner_shape` on `inner_layer` and automatically surround it with a\n"
+            "rectangle on `outer_layer` expanded by `enclosure` DBU on every side.\n"
+            "\n"
+            "Useful for placing a via together with its enclosing metal in one call.")
         .build();
 }
 
@@ -215,6 +254,32 @@ PyTypeObject* make_library_class() {
         // receiver as `other` fails before anything is copied.
         .method<[](Library& lib, const Library& other, CellId cell_id) { return lib.copy_cell_from(other, cell_id); }>(
             "copy_cell_from", "other, cell_id")
+        .method<&library_add_shape_to_cell>(
+            "add_shape_to_cell", "cell_id, layer_id, shape",
+            "Add a shape to a cell with full DRC validation.\n"
+            "\n"
+            "The shape is validated against the cell's pre-baked interaction cache. If valid it is committed and the "
+            "cache is updated incrementally. Returns `True` on success, `False` if the shape was rejected.")
+        .method<&library_add_shape_to_cell_unchecked>(
+            "add_shape_to_cell_unchecked", "cell_id, layer_id, shape",
+            "Add a shape to a cell without DRC validation, but with interaction-cache maintenance.\n"
+            "\n"
+            "Use for loading trusted geometry (e.g. after a GDS import) or when a correct-by-construction algorithm "
+            "guarantees compliance. Returns `True` on success, `False` if the cell was not found.")
+        .method<&library_add_instance_to_cell>(
+            "add_instance_to_cell", "parent_id, child_id, instance",
+            "Add an instance of `child_id` into `parent_id`.\n"
+            "\n"
+            "Also registers the parent back-reference on the child so that future geometry mutations in the child "
+            "correctly invalidate the parent's cache. Returns `True` on success, `False` if either cell was not "
+            "found.")
+        .method<&library_rebuild_cache_for_cell>(
+            "rebuild_cache_for_cell", "cell_id",
+            "Rebuild the interaction cache and DRC keep-out boundary for `cell_id`.\n"
+            "\n"
+            "Must be called after a cell's geometry is finalized (and before placing instances of it) so its "
+            "`cell_boundary` carries the per-layer `MinSpacing` padding that relative instance placement abuts "
+            "against. A child must be rebuilt before any parent that instantiates it. No-op without a technology.")
         .build();
 }
 

@@ -30,6 +30,7 @@
 #include "bind/error.hpp"
 #include "bind/python.hpp"
 #include "classes.hpp"
+#include "placement.hpp"
 
 namespace qel::python {
 namespace {
@@ -48,6 +49,9 @@ std::vector<PyMethodDef> functions() {
         run_drc_function(),         // 7
         legalize_polygon_function(),     // 8
         legalize_cell_layer_function(),  // 9
+        rebuild_interaction_cache_function(),  // 10
+        is_legal_placement_function(),         // 11
+        max_legal_translation_function(),      // 12
     };
 }
 
@@ -67,7 +71,7 @@ constexpr ClassMaker kClasses[] = {
     make_path_class,       // 13 Path
     make_shape_class,      // 14 Shape
     make_instance_class,   // 15 Instance
-    // 16 Gap
+    make_gap_class,        // 16 Gap
     make_design_class,  // 17 Design
     make_source_context_class,  // 18 SourceContext
     make_drc_violation_class,   // 19 DrcViolation

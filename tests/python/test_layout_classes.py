@@ -152,7 +152,10 @@ class TestCell:
         with pytest.raises(ValueError):
             c.add_shape("m1", Shape.rect(0, 0, 1, 1))  # names are case-sensitive
         assert c.get_layers() == []
-        c.add_shape("M2", Shape.rect(0, 0, 1, 1))
+        # The name resolves, and the attached rules now check the shape: an
+        # M2 square with no M1 around it breaks the enclosure rule.
+        with pytest.warns(UserWarning, match=r"^DRC \[e12\] L31:0 ↔ L32:0 "):
+            c.add_shape("M2", Shape.rect(0, 0, 1, 1))
         assert layer_pairs(c) == [(32, 0)]
 
     # Names are quoted as Python's repr shows them, always between double quotes.

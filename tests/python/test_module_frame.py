@@ -11,14 +11,15 @@ from qel_zun import _core
 # Registration order of what exists so far (functions first, then I32_MAX,
 # then the classes in their fixed order).
 REGISTERED = ["launch_viewer", "check_min_width_morphological", "check_min_width_cell", "read_gds_file",
-              "write_gds_file", "load_tech_file", "run_drc", "legalize_polygon", "legalize_cell_layer", "I32_MAX",
+              "write_gds_file", "load_tech_file", "run_drc", "legalize_polygon", "legalize_cell_layer",
+              "rebuild_interaction_cache", "is_legal_placement", "max_legal_translation", "I32_MAX",
               "Vertex", "LayerId", "CellId", "Orientation", "EndStyle",
               "FillStyle", "LayerStyle", "Technology", "Library", "Cell",
-              "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
+              "Rectangle", "Polygon", "Path", "Shape", "Instance", "Gap", "Design",
               "SourceContext", "DrcViolation", "DrcReport", "DrcResult", "LayerDef", "ViaLayer", "ElectricalParameter",
               "DrcRule", "RuleList", "LegalizeConfig"]
 CLASSES = REGISTERED[REGISTERED.index("I32_MAX") + 1:]
-NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape",
+NO_CONSTRUCTOR = ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape", "Gap",
                   "DrcViolation", "DrcReport", "DrcResult", "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList"]
 
 
@@ -49,6 +50,7 @@ def sample(name):
         "Library": lambda: _core.Library("L"),
         "Cell": lambda: _core.Cell("C"),
         "Instance": lambda: _core.Instance("u", _core.CellId(0), 0, 0, _core.Orientation.R0),
+        "Gap": lambda: _core.Gap.from_drc(0),
         "Design": lambda: _core.Design(_core.Technology(), _core.Library("L")),
         "SourceContext": lambda: _core.SourceContext("a.py", 3, 1, "x = 1"),
         "DrcViolation": lambda: _narrow_cell_report()[0],

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "geo/boolean.hpp"
+#include "geo/boundary_pieces.hpp"
+#include "geo/clipper_adapter.hpp"
 #include "geo/offset.hpp"
 #include "util/spatial_index.hpp"
 
@@ -61,16 +63,39 @@ public:
     }
 };
 
+namespace {
+
+// A contour's vertices turned counter-clockwise, or clockwise for a hole.
+std::vector<Vertex> oriented_contour(const Polygon& p, bool hole) {
+    std::vector<Vertex> v = p.vertices();
+    if ((clipper::twice_signed_area(v) < 0) != hole) std::reverse(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
 Boundary::Boundary() = default;
 Boundary::~Boundary() = default;
 Boundary::Boundary(Boundary&&) noexcept = default;
 Boundary& Boundary::operator=(Boundary&&) noexcept = default;
 
+// A copy keeps room to grow: a copied layer (a script's cell, a flattened
+// copy) usually receives more shapes, and the first of them should not have
+// to move the whole list.
+static std::vector<Shape> copy_with_room(const std::vector<Shape>& from) {
+    std::vector<Shape> out;
+    out.reserve(from.size() + from.size() / 8 + 8);
+    out.insert(out.end(), from.begin(), from.end());
+    return out;
+}
+
 Boundary::Boundary(const Boundary& other)
-    : shapes_(other.shapes_),
+    : shapes_(copy_with_room(other.shapes_)),
+      holes_(other.holes_),
       aabb_(other.aabb_),
       clean_(other.clean_),
       index_(other.index_ ? std::make_unique<BoundaryIndex>(*other.index_) : nullptr),
+      region_(other.region_ ? std::make_unique<RegionIndex>(*other.region_) : nullptr),
       pending_(other.pending_) {}
 
 Boundary& Boundary::operator=(const Boundary& other) {
@@ -85,20 +110,53 @@ Boundary Boundary::from_shapes(std::vector<Shape> shapes) {
     return b;
 }
 
+Boundary Boundary::from_contours(std::vector<Polygon> contours) {
+    Boundary b;
+    for (Polygon& c : contours) {
+        if (clipper::twice_signed_area(c.vertices()) < 0)
+            b.push_hole(std::move(c));
+        else
+            b.push(Shape(std::move(c)));
+    }
+    return b;
+}
+
 void Boundary::push(Shape shape) {
     settle();  // a requested compaction covers the shapes present when it was asked for
     aabb_ = AABB::unite(aabb_, shape.aabb());
     shapes_.push_back(std::move(shape));
+    if (!holes_.empty()) holes_.push_back(0);
+    if (region_ && !region_->add_solid(*this, shapes_.size() - 1)) drop_region_index();
+}
+
+void Boundary::push_hole(Polygon contour) {
+    settle();
+    aabb_ = AABB::unite(aabb_, contour.aabb());
+    shapes_.emplace_back(std::move(contour));
+    if (holes_.empty()) holes_.assign(shapes_.size() - 1, 0);
+    holes_.push_back(1);
+    drop_region_index();
 }
 
 void Boundary::merge(const Boundary& other) {
     settle();
+    if (&other == this) {
+        const Boundary copy(other);
+        merge(copy);
+        return;
+    }
     const std::vector<Shape>& theirs = other.shapes();
     shapes_.reserve(shapes_.size() + theirs.size());
-    for (const Shape& s : theirs) shapes_.push_back(s);
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        if (other.is_hole(i))
+            push_hole(*theirs[i].polygon());
+        else
+            push(theirs[i]);
+    }
     aabb_ = AABB::unite(aabb_, other.aabb());
-    compact();
 }
+
+void Boundary::drop_region_index() { region_.reset(); }
 
 size_t Boundary::memory_bytes() const {
     settle();
@@ -108,6 +166,8 @@ size_t Boundary::memory_bytes() const {
         if (const Path* p = s.path()) b += p->vertices().capacity() * sizeof(Vertex);
     }
     if (index_) b += sizeof(BoundaryIndex) + index_->regular.memory_bytes() + index_->odd.memory_bytes();
+    if (region_) b += region_->memory_bytes();
+    b += holes_.capacity();
     return b;
 }
 
@@ -118,40 +178,163 @@ void Boundary::recompute_box() {
 
 namespace {
 
-// Every non-path shape replaced by what grow(shape, out) pushes for it
-// (paths are kept as they are), then compacted.
+// The grown (or shrunk) region: each hole-free piece grown on its own (the
+// union of the grown pieces is the grown union), then merged. A shrink is
+// not distributive that way, so it shrinks each shape as pushed and grows
+// each hole instead (the shapes' own shrink, as documented). An outline of
+// a grown polygon can enclose a hole (a notch closing up): it is kept as a
+// hole, told by its clockwise winding.
+struct Grown {
+    Shape shape;
+    bool hole = false;
+};
+
 template <class Grow>
-Boundary expand_each(const std::vector<Shape>& shapes, Grow&& grow) {
+Boundary grow_region(const Boundary& from, int32_t amount, Grow&& grow) {
     Boundary out;
-    for (const Shape& s : shapes) {
-        if (s.is_path())
-            out.push(s);
+    const auto add = [&out](Grown& g, bool inverted) {
+        if (g.hole != inverted)
+            out.push_hole(g.shape.to_polygon());
         else
-            grow(s, out);
+            out.push(std::move(g.shape));
+    };
+    if (amount > 0) {
+        for (const Shape& s : from.pieces()) {
+            if (s.is_path())
+                out.push(s);
+            else
+                for (Grown& g : grow(s, amount)) add(g, false);
+        }
+    } else {
+        const std::vector<Shape>& shapes = from.shapes();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const Shape& s = shapes[i];
+            if (s.is_path()) {
+                out.push(s);
+            } else if (from.is_hole(i)) {
+                for (Grown& g : grow(s, -amount)) add(g, true);
+            } else {
+                for (Grown& g : grow(s, amount)) add(g, false);
+            }
+        }
     }
-    out.compact();
+    return out.merged();
+}
+
+// Each float outline rounded outward to an integer polygon (Shape::offset's
+// rounding), with its winding telling outer from hole.
+std::vector<Grown> enclosing(const std::vector<PolygonF64>& outlines) {
+    std::vector<Grown> out;
+    for (const PolygonF64& f : outlines) {
+        std::optional<Polygon> p = to_enclosing_polygon(f);
+        if (!p || p->vertices().size() < 3) continue;
+        const bool hole = clipper::twice_signed_area(p->vertices()) < 0;
+        out.push_back({Shape(std::move(*p)), hole});
+    }
     return out;
+}
+
+std::vector<Grown> mitre_grow(const Shape& s, int32_t amount) {
+    if (s.is_rectangle()) {
+        std::vector<Grown> out;
+        for (Shape& g : s.offset(amount)) out.push_back({std::move(g), false});
+        return out;
+    }
+    return enclosing(s.polygon()->offset(amount));
 }
 
 }  // namespace
 
 Boundary Boundary::expand(int32_t amount) const {
     if (amount == 0) return *this;
-    return expand_each(shapes(), [amount](const Shape& s, Boundary& out) {
-        for (Shape& g : s.offset(amount)) out.push(std::move(g));
-    });
+    return grow_region(*this, amount, mitre_grow);
 }
 
 Boundary Boundary::expand_round(int32_t amount, double step) const {
     if (amount == 0) return *this;
-    return expand_each(shapes(), [amount, step](const Shape& s, Boundary& out) {
+    return grow_region(*this, amount, [step](const Shape& s, int32_t a) {
         const PolygonF64 f =
             s.is_rectangle() ? PolygonF64::from_rectangle(*s.rectangle()) : PolygonF64::from_polygon(*s.polygon());
-        for (const PolygonF64& g : offset_round_f64(f, static_cast<double>(amount), step)) {
-            std::optional<Polygon> p = to_enclosing_polygon(g);
-            if (p && p->vertices().size() >= 3) out.push(Shape(std::move(*p)));
-        }
+        return enclosing(offset_round_f64(f, static_cast<double>(a), step));
     });
+}
+
+Boundary Boundary::merged() const {
+    settle();
+    const size_t n = shapes_.size();
+    // Groups: shapes whose boxes touch, transitively (paths and polygons of
+    // fewer than 3 vertices stay alone). A union-find over index queries.
+    std::vector<uint32_t> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = static_cast<uint32_t>(i);
+    const auto find = [&](uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    std::vector<char> alone(n, 0);
+    {
+        util::SpatialIndex ix;
+        std::vector<util::SpatialIndex::Entry> entries;
+        entries.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Shape& s = shapes_[i];
+            const util::IndexBox b = BoundaryIndex::to_index(s.aabb());
+            if (s.is_path() || !b.is_proper() || (s.polygon() && s.polygon()->vertices().size() < 3)) {
+                alone[i] = 1;
+                continue;
+            }
+            entries.push_back({b, static_cast<uint32_t>(i)});
+        }
+        ix.insert_many(entries);
+        for (const auto& e : entries) {
+            ix.query(e.box, [&](uint32_t j) {
+                if (j <= e.id) return;
+                const uint32_t a = find(e.id), b = find(j);
+                if (a != b) parent[std::max(a, b)] = std::min(a, b);
+            });
+        }
+    }
+    // Members of each group, groups in the order of their first shape.
+    std::vector<uint32_t> first_of(n, UINT32_MAX), next(n, UINT32_MAX), last(n, UINT32_MAX);
+    std::vector<uint32_t> roots;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t r = alone[i] ? static_cast<uint32_t>(i) : find(static_cast<uint32_t>(i));
+        if (first_of[r] == UINT32_MAX) {
+            first_of[r] = static_cast<uint32_t>(i);
+            roots.push_back(r);
+        } else {
+            next[last[r]] = static_cast<uint32_t>(i);
+        }
+        last[r] = static_cast<uint32_t>(i);
+    }
+    Boundary out;
+    out.shapes_.reserve(n);
+    const bool holes = !holes_.empty();
+    std::vector<std::vector<Vertex>> contours;
+    for (uint32_t r : roots) {
+        const uint32_t head = first_of[r];
+        const bool single = next[head] == UINT32_MAX;
+        if (single && !(holes && holes_[head])) {
+            out.push(shapes_[head]);
+            continue;
+        }
+        contours.clear();
+        bool any_hole = false;
+        for (uint32_t i = head; i != UINT32_MAX; i = next[i]) {
+            const bool hole = holes && holes_[i];
+            any_hole |= hole;
+            contours.push_back(oriented_contour(shapes_[i].to_polygon(), hole));
+        }
+        std::vector<std::vector<Vertex>> united =
+            any_hole ? clipper::overlay_int_signed(contours, {}, BoolOp::UnionSubject)
+                     : clipper::overlay_int(contours, {}, BoolOp::UnionSubject);
+        for (std::vector<Vertex>& u : united) {
+            if (clipper::twice_signed_area(u) < 0)
+                out.push_hole(Polygon(std::move(u)));
+            else
+                out.push(Shape(Polygon(std::move(u))));
+        }
+    }
+    return out;
 }
 
 void Boundary::run_pending() {
@@ -161,6 +344,7 @@ void Boundary::run_pending() {
 
 void Boundary::compact() {
     pending_ = false;
+    drop_region_index();
     if (clean_ > shapes_.size()) clean_ = shapes_.size();
     if (shapes_.size() - clean_ == 0) return;  // nothing new since the last compaction
     compact_indexed();
@@ -200,15 +384,27 @@ void Boundary::compact_indexed() {
     size_t frontier = clean_;
     std::priority_queue<size_t, std::vector<size_t>, std::greater<>> queued;
     std::vector<Shape> set_aside;
+    std::vector<char> set_aside_holes;
+    const bool had_holes = !holes_.empty();
     bool box_may_shrink = false;
     std::vector<uint32_t> found;
     std::set<uint32_t> claimed;  // C: present, claimed shapes in slot order
     std::vector<size_t> moved_into;
 
-    const auto swap_remove = [&](size_t j) -> Shape {
+    // Each removed member with its hole flag.
+    struct Member {
+        Shape shape;
+        bool hole = false;
+        AABB aabb() const { return shape.aabb(); }
+    };
+    const auto swap_remove = [&](size_t j) -> Member {
         const size_t last = shapes_.size() - 1;
         ix.remove(static_cast<uint32_t>(j));
-        Shape s = std::move(shapes_[j]);
+        Member s{std::move(shapes_[j]), had_holes && holes_[j] != 0};
+        if (had_holes) {
+            holes_[j] = holes_[last];
+            holes_.pop_back();
+        }
         if (j != last) {
             shapes_[j] = std::move(shapes_[last]);
             ix.relabel(static_cast<uint32_t>(last), static_cast<uint32_t>(j));
@@ -252,7 +448,7 @@ void Boundary::compact_indexed() {
         // Start the cluster with p then h.
         moved_into.clear();
         claimed.clear();
-        std::vector<Shape> members;
+        std::vector<Member> members;
         members.push_back(swap_remove(p));
         members.push_back(swap_remove(h));
         AABB cbox = AABB::unite(members[0].aabb(), members[1].aabb());
@@ -283,25 +479,36 @@ void Boundary::compact_indexed() {
             added = true;
         }
 
-        // Union of the cluster; degenerate polygons stay as they are.
+        // Union of the cluster; degenerate polygons stay as they are. Hole
+        // contours (from an earlier union) count negatively.
         std::vector<std::vector<Vertex>> contours;
         std::vector<Polygon> degenerate;
         contours.reserve(members.size());
-        for (const Shape& m : members) {
-            Polygon poly = m.to_polygon();
-            if (poly.vertices().size() >= 3)
-                contours.push_back(poly.vertices());
-            else
+        bool any_hole = false;
+        for (const Member& m : members) {
+            Polygon poly = m.shape.to_polygon();
+            if (poly.vertices().size() >= 3) {
+                contours.push_back(oriented_contour(poly, m.hole));
+                any_hole |= m.hole;
+            } else {
                 degenerate.push_back(std::move(poly));
+            }
         }
         AABB result_box = AABB::empty();
-        for (Polygon& u : run_int(std::move(contours), {}, BoolOp::UnionSubject)) {
-            result_box = AABB::unite(result_box, u.aabb());
-            set_aside.emplace_back(std::move(u));
+        std::vector<std::vector<Vertex>> united =
+            any_hole ? clipper::overlay_int_signed(contours, {}, BoolOp::UnionSubject)
+                     : clipper::overlay_int(contours, {}, BoolOp::UnionSubject);
+        for (std::vector<Vertex>& u : united) {
+            const bool hole = clipper::twice_signed_area(u) < 0;
+            Polygon poly(std::move(u));
+            result_box = AABB::unite(result_box, poly.aabb());
+            set_aside.emplace_back(std::move(poly));
+            set_aside_holes.push_back(hole);
         }
         for (Polygon& d : degenerate) {
             result_box = AABB::unite(result_box, d.aabb());
             set_aside.emplace_back(std::move(d));
+            set_aside_holes.push_back(0);
         }
         if (!(result_box == cbox)) box_may_shrink = true;
 
@@ -324,6 +531,13 @@ void Boundary::compact_indexed() {
     clean_ = shapes_.size();
     shapes_.reserve(shapes_.size() + set_aside.size());
     for (Shape& s : set_aside) shapes_.push_back(std::move(s));
+    const bool any_hole_out =
+        had_holes || std::find(set_aside_holes.begin(), set_aside_holes.end(), 1) != set_aside_holes.end();
+    if (any_hole_out) {
+        holes_.resize(clean_, 0);
+        holes_.insert(holes_.end(), set_aside_holes.begin(), set_aside_holes.end());
+        if (std::find(holes_.begin(), holes_.end(), 1) == holes_.end()) holes_.clear();
+    }
     if (box_may_shrink) recompute_box();
 }
 

@@ -31,14 +31,14 @@ void make_ccw(CPath& p) {
     if (ClipperLib::Area(p) < 0) ClipperLib::ReversePath(p);
 }
 
-CPaths to_clipper(const IntContours& contours) {
+CPaths to_clipper(const IntContours& contours, bool normalise = true) {
     CPaths out;
     out.reserve(contours.size());
     for (const auto& c : contours) {
         CPath p;
         p.reserve(c.size());
         for (Vertex v : c) p.emplace_back(v.x, v.y);
-        make_ccw(p);
+        if (normalise) make_ccw(p);
         out.push_back(std::move(p));
     }
     return out;
@@ -84,7 +84,8 @@ ClipperLib::ClipType clip_type(BoolOp op) {
     return ClipperLib::ctUnion;
 }
 
-CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op) {
+CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op,
+               ClipperLib::PolyFillType fill = ClipperLib::pftNonZero) {
     CPaths solution;
     try {
         ClipperLib::Clipper c;
@@ -95,7 +96,7 @@ CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op) {
         c.StrictlySimple(true);
         c.AddPaths(subject, ClipperLib::ptSubject, true);
         if (op != BoolOp::UnionSubject) c.AddPaths(clip, ClipperLib::ptClip, true);
-        c.Execute(clip_type(op), solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        c.Execute(clip_type(op), solution, fill, fill);
     } catch (const std::exception& e) {
         // Inputs are range-checked above, so Clipper has nothing to reject.
         throw InternalError(std::string("polygon overlay failed: ") + e.what());
@@ -103,10 +104,7 @@ CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op) {
     return solution;
 }
 
-}  // namespace
-
-IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op) {
-    const CPaths solution = execute(to_clipper(subject), to_clipper(clip), op);
+IntContours from_clipper_int(const CPaths& solution) {
     IntContours out;
     out.reserve(solution.size());
     for (const CPath& p : solution) {
@@ -118,6 +116,26 @@ IntContours overlay_int(const IntContours& subject, const IntContours& clip, Boo
         out.push_back(std::move(c));
     }
     return out;
+}
+
+}  // namespace
+
+IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op) {
+    return from_clipper_int(execute(to_clipper(subject), to_clipper(clip), op));
+}
+
+IntContours overlay_int_signed(const IntContours& subject, const IntContours& clip, BoolOp op) {
+    return from_clipper_int(
+        execute(to_clipper(subject, false), to_clipper(clip, false), op, ClipperLib::pftPositive));
+}
+
+__int128 twice_signed_area(const std::vector<Vertex>& c) {
+    __int128 a = 0;
+    for (size_t i = 0, n = c.size(); i < n; ++i) {
+        const Vertex p = c[i], q = c[(i + 1) % n];
+        a += __int128{p.x} * q.y - __int128{q.x} * p.y;
+    }
+    return a;
 }
 
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {

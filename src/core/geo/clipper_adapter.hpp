@@ -44,6 +44,16 @@ using IntContours = std::vector<std::vector<Vertex>>;
 using F64Contours = std::vector<std::vector<Vector2>>;
 
 IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op);
+// The same, but each subject contour keeps its winding and counts as given:
+// a counter-clockwise contour adds one to the winding number inside it, a
+// clockwise one (a hole) takes one away, and the subject region is where the
+// sum is positive. A region held as outer and hole contours (a boolean
+// result) is rebuilt exactly this way, islands inside holes included. The
+// clip contours count the same way.
+IntContours overlay_int_signed(const IntContours& subject, const IntContours& clip, BoolOp op);
+// Twice the signed area of a closed contour (positive: counter-clockwise),
+// exact in 128 bits.
+__int128 twice_signed_area(const std::vector<Vertex>& contour);
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op);
 // The same, but every contour keeps its own winding: the lists hold regions
 // with holes (outers counter-clockwise, holes clockwise, as a result gives

@@ -44,8 +44,13 @@ std::optional<Polygon> to_enclosing_polygon(const PolygonF64& polygon) {
     for (const Vector2& p : v) {
         const double x = p.x >= mx ? std::ceil(p.x) : std::floor(p.x);
         const double y = p.y >= my ? std::ceil(p.y) : std::floor(p.y);
-        out.push_back({util::saturate_i32(x), util::saturate_i32(y)});
+        const Vertex q{util::saturate_i32(x), util::saturate_i32(y)};
+        // Neighbouring float vertices closer than one unit can round onto
+        // the same integer point; a repeated vertex is a zero-length edge,
+        // which later consumers (triangulation, width checks) must not see.
+        if (out.empty() || !(out.back() == q)) out.push_back(q);
     }
+    while (out.size() > 1 && out.back() == out.front()) out.pop_back();
     return Polygon(std::move(out));
 }
 

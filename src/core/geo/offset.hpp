@@ -25,7 +25,8 @@ std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double dista
 
 // Rounds every vertex away from the vertex centroid on each axis (ceil at or
 // above the mean, floor below), saturating to i32. Fewer than 3 vertices:
-// nothing.
+// nothing. Vertices that round onto their predecessor are dropped, so the
+// result has no zero-length edge (it may then have fewer than 3 vertices).
 std::optional<Polygon> to_enclosing_polygon(const PolygonF64& polygon);
 
 }  // namespace qel::geo

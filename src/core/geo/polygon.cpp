@@ -10,8 +10,13 @@ namespace qel::geo {
 // one separate array shared by those handles, so a piece copied out of
 // pieces() stays valid on its own, and no handle refers back to the data
 // that holds it (which would be a reference cycle).
+//
+// The pieces are computed on first use. Polygons are shared read-only
+// between copies, so the cache is mutable; the engine runs on one thread
+// (the interpreter lock is never released), so filling it needs no lock.
 struct Polygon::ConcaveData : Data {
-    std::vector<Polygon> pieces;
+    mutable std::vector<Polygon> pieces;
+    mutable bool triangulated = false;
 };
 
 // Constant-initialised, so it is usable from any static initialiser.
@@ -46,28 +51,36 @@ Polygon::Polygon(std::vector<Vertex> vertices) {
         d_ = std::move(d);
         return;
     }
-    const std::vector<Triangle> triangles = triangulate_polygon(vertices);
     auto d = std::make_shared<ConcaveData>();
     d->vertices = std::move(vertices);
     d->aabb = box;
     d->kind = PolygonKind::Concave;
-    if (!triangles.empty()) {
-        const std::shared_ptr<Data[]> store = std::make_shared<Data[]>(triangles.size());
-        d->pieces.reserve(triangles.size());
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            Data& piece = store[i];
-            piece.vertices.assign(triangles[i].begin(), triangles[i].end());
-            piece.aabb = AABB::from_vertices(piece.vertices);
-            piece.kind = PolygonKind::Convex;  // three vertices always are
-            d->pieces.push_back(Polygon(FromData{}, std::shared_ptr<const Data>(store, &piece)));
-        }
-    }
     d_ = std::move(d);
 }
 
 std::span<const Polygon> Polygon::pieces() const {
     if (kind() != PolygonKind::Concave) return {};
-    return static_cast<const ConcaveData&>(*d_).pieces;
+    const ConcaveData& d = static_cast<const ConcaveData&>(*d_);
+    if (!d.triangulated) {
+        d.triangulated = true;
+        const std::vector<Triangle> triangles = triangulate_polygon(d.vertices);
+        if (!triangles.empty()) {
+            const std::shared_ptr<Data[]> store = std::make_shared<Data[]>(triangles.size());
+            d.pieces.reserve(triangles.size());
+            for (size_t i = 0; i < triangles.size(); ++i) {
+                Data& piece = store[i];
+                piece.vertices.assign(triangles[i].begin(), triangles[i].end());
+                piece.aabb = AABB::from_vertices(piece.vertices);
+                piece.kind = PolygonKind::Convex;  // three vertices always are
+                d.pieces.push_back(Polygon(FromData{}, std::shared_ptr<const Data>(store, &piece)));
+            }
+        }
+    }
+    return d.pieces;
+}
+
+bool Polygon::has_pieces() const {
+    return kind() == PolygonKind::Concave && static_cast<const ConcaveData&>(*d_).triangulated;
 }
 
 Polygon Rectangle::to_polygon() const {

@@ -1,8 +1,9 @@
 #pragma once
 // An integer polygon, implicitly closed, vertices kept exactly as given.
-// Construction classifies it: convex, or concave with the triangles of its
-// ear-clipping triangulation as pieces (the distance code measures a concave
-// polygon piece by piece).
+// Construction classifies it (convex or concave); a concave polygon's pieces,
+// the triangles of its triangulation that the distance code measures piece
+// by piece, are computed the first time they are asked for, never while a
+// polygon is only built, stored, read from a file or written out.
 //
 // A polygon never changes after construction, so it is a 16-byte handle to
 // shared immutable data: copying one (into a keep-out boundary, a Python
@@ -33,8 +34,12 @@ public:
     bool is_convex() const { return kind() == PolygonKind::Convex; }
 
     // The triangles of a concave polygon (each a convex 3-vertex polygon), in
-    // triangulation order; empty for a convex one.
+    // triangulation order; empty for a convex one. Computed on first use
+    // (then kept, shared by every copy of this polygon); a triangulation
+    // failure is reported then (geo/triangulation.hpp).
     std::span<const Polygon> pieces() const;
+    // Whether pieces() has been computed (for tests and benchmarks).
+    bool has_pieces() const;
 
     // Mitred offset by amount DBU (geo/offset.cpp): fewer than 3 vertices
     // give nothing, 0 gives an exact float copy.
@@ -45,7 +50,7 @@ private:
     // the shared_ptr control block (std::make_shared), plus the vertex
     // buffer.
     // The data of a concave polygon is a larger type that also holds the
-    // pieces (see polygon.cpp); kind tells which.
+    // (lazily computed) pieces (see polygon.cpp); kind tells which.
     struct Data {
         std::vector<Vertex> vertices;
         AABB aabb;

@@ -1,6 +1,5 @@
 #include "geo/shape_proximity.hpp"
 
-#include "geo/boundary.hpp"
 #include "geo/gjk.hpp"
 
 namespace qel::geo {
@@ -146,18 +145,6 @@ bool Shape::intersects(const Shape& other) const {
     if (const Rectangle* ra = rectangle()) return rect_vs_poly_intersect(*ra, *other.polygon());
     if (const Rectangle* rb = other.rectangle()) return rect_vs_poly_intersect(*rb, *polygon());
     return poly_vs_poly_intersect(*polygon(), *other.polygon());
-}
-
-Proximity Boundary::distance(const Boundary& other) const {
-    ProximityAccumulator acc;
-    for (const Shape& a : shapes()) {
-        for (const Shape& b : other.shapes()) {
-            const Proximity p = a.distance(b);
-            if (p.is_intersecting()) return p;
-            acc.add(p);
-        }
-    }
-    return acc.result();
 }
 
 }  // namespace qel::geo

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "geo/monotone_triangulation.hpp"
 #include "util/warning_sink.hpp"
 
 namespace qel::geo {
@@ -20,6 +21,10 @@ int64_t cross(Vertex o, Vertex a, Vertex b) {
 bool inside_or_on(Vertex prev, Vertex cur, Vertex next, Vertex p) {
     return cross(prev, cur, p) >= 0 && cross(cur, next, p) >= 0 && cross(next, prev, p) >= 0;
 }
+
+constexpr size_t kEarClippingLimit = 64;
+
+std::vector<Triangle> ear_clipping(std::span<const Vertex> vertices);
 
 }  // namespace
 
@@ -41,6 +46,20 @@ bool inside_or_on(Vertex prev, Vertex cur, Vertex next, Vertex p) {
 // 2^31 per axis (the cross products are exact then). Wider polygons, whose
 // wrapped products may find a point outside the box, scan every vertex.
 std::vector<Triangle> triangulate_polygon(std::span<const Vertex> vertices) {
+    std::vector<Triangle> triangles;
+    if (vertices.size() < 3) return triangles;
+    // Large polygons: the sweep, O(n log n) whatever their shape (ear
+    // clipping is quadratic on spiky ones, a star of 32,000 vertices took
+    // seconds). Which triangles a polygon gets is internal; small ones keep
+    // the ear clipping's, and the sweep hands back what it cannot take
+    // (edges that touch or cross), which ear clipping then tries.
+    if (vertices.size() > kEarClippingLimit && triangulate_monotone(vertices, triangles)) return triangles;
+    return ear_clipping(vertices);
+}
+
+namespace {
+
+std::vector<Triangle> ear_clipping(std::span<const Vertex> vertices) {
     std::vector<Triangle> triangles;
     if (vertices.size() < 3) return triangles;
     std::vector<Vertex> poly(vertices.begin(), vertices.end());
@@ -144,4 +163,5 @@ std::vector<Triangle> triangulate_polygon(std::span<const Vertex> vertices) {
     return triangles;
 }
 
+}  // namespace
 }  // namespace qel::geo

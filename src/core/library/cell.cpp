@@ -38,9 +38,10 @@ void Cell::add_instance(Instance instance, const Library& library) {
         placed.reserve(child->cell_boundary_.shapes().size());
         for (const geo::Shape& s : child->cell_boundary_.shapes()) placed.push_back(s.transform(instance.translate));
         // Pushing shape by shape grows the box by the union of the placed
-        // boxes (min/max is associative), exactly as one union would.
+        // boxes (min/max is associative), exactly as one union would. The
+        // region is the union of its shapes as they stand; nothing is merged
+        // (a merge per instance would re-unite the growing region each time).
         for (geo::Shape& s : placed) cell_boundary_.push(std::move(s));
-        cell_boundary_.compact();
     } else {
         util::warn(fmt::format("Warning: Instance refers to unknown CellId {}", instance.cell_id.debug_string()));
     }
@@ -54,10 +55,10 @@ void Cell::add_to_cell_boundary(geo::Shape shape) {
 }
 
 void Cell::compact_boundaries() {
-    // Deferred: each boundary compacts when it is next read or changed, so a
-    // layout that is only stored and written out never pays for it.
-    cell_boundary_.compact_later();
-    for (auto& [layer_id, layer] : layers_) layer.compact_later();
+    // The live regions of a cell are kept as pushed: each is already exactly
+    // the union of its shapes, and queries on it go through its index
+    // (geo/boundary.hpp). Merged outlines are made by the callers that read
+    // them (a compacted copy), never on insertion. Nothing to do here.
 }
 
 }  // namespace qel::library

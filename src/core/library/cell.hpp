@@ -65,7 +65,7 @@ public:
 
     // Appends the instance. When `library` holds the child, the child's
     // cell boundary is placed by the instance's transform and added to this
-    // cell's cell boundary, which is then compacted; otherwise the warning
+    // cell's cell boundary (nothing merged); otherwise the warning
     // "Warning: Instance refers to unknown CellId <id>" is raised
     // (util::warn) and the instance is kept anyway. version += 1. The
     // child's own shapes are not copied and no parent link is recorded.
@@ -74,14 +74,26 @@ public:
     // Pushes a shape into the cell boundary (no compaction); version += 1.
     void add_to_cell_boundary(geo::Shape shape);
 
+    // Keep-out bookkeeping of the library's checked insertion (edit/): the
+    // cell boundary grows by a delta or is replaced by a rebuilt one.
+    // Derived data, not content: the version stays. The delta is appended
+    // and the box grown without compacting: the region is the same, and an
+    // insertion loop must not pay for re-merging the whole keep-out each
+    // time; whoever needs it compacted (compact_boundaries) asks for it.
+    void merge_into_cell_boundary(const geo::Boundary& delta) {
+        for (const geo::Shape& s : delta.shapes()) cell_boundary_.push(s);
+    }
+    void replace_cell_boundary(geo::Boundary b) { cell_boundary_ = std::move(b); }
+
     // Records or forgets a cell that instantiates this one. The parent set
     // is bookkeeping, not content: the version stays.
     void add_parent(ids::CellId parent) { parents_.insert(parent); }
     void remove_parent(ids::CellId parent) { parents_.erase(parent); }
 
-    // Compacts the cell boundary and then every layer's boundary, deferred:
-    // each runs when that boundary is next read or changed (Boundary::
-    // compact_later), with the same result. No version change.
+    // Where the documented procedure compacts the cell boundary and every
+    // layer's boundary. The live regions are kept as pushed (each is already
+    // the union of its shapes; see layer.hpp), so this changes nothing: the
+    // merged outlines are made by the callers that read them, from a copy.
     void compact_boundaries();
 
 private:

@@ -1,7 +1,14 @@
 #pragma once
 // The shapes of one layer of one cell, plus the data cached from them: the
-// keep-out boundary (every inserted shape is pushed into it) and the
-// interaction regions other layers impose on this one.
+// keep-out region of the shapes and the interaction regions other layers
+// impose on this one.
+//
+// Each shape is stored once. The layer's keep-out region is a Boundary that
+// is never compacted: its shapes are the layer's shapes, in insertion order,
+// so shapes() reads them from it. The region is the union of the shapes
+// whether or not they overlap (geo/boundary.hpp); queries on it go through
+// its spatial index, built on the first query, and a merged outline is made
+// only by a caller that asks for one (a copy's compact() or merged()).
 //
 // The shapes and the boundary change only through the owning Cell, which
 // bumps its version with every change; a Layer on its own is read-only.
@@ -31,8 +38,8 @@ public:
 
     ids::LayerId layer_id() const { return layer_id_; }
     // The shapes in insertion order.
-    const std::vector<geo::Shape>& shapes() const { return shapes_; }
-    // The keep-out region of the shapes (compacted when read).
+    const std::vector<geo::Shape>& shapes() const { return boundary_.shapes(); }
+    // The keep-out region of the shapes: the same shapes (see above).
     const geo::Boundary& boundary() const { return boundary_; }
 
     // Interaction cache bookkeeping (see above).
@@ -48,13 +55,11 @@ public:
 private:
     friend class Cell;
 
-    // Appends the shape and pushes a copy into the keep-out boundary. No
-    // check, no compaction: constant time.
-    void add_shape_unchecked(geo::Shape shape);
-    // Requests a compaction of the boundary (Boundary::compact_later).
-    void compact_later() { boundary_.compact_later(); }
+    // Appends the shape (to the region, which holds the list). No check, no
+    // compaction: amortised constant time, plus the index update once the
+    // region has been queried.
+    void add_shape_unchecked(geo::Shape shape) { boundary_.push(std::move(shape)); }
 
-    std::vector<geo::Shape> shapes_;
     geo::Boundary boundary_;
     ids::LayerId layer_id_;
 };

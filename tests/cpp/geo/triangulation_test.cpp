@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "geo/clipper_adapter.hpp"
 #include "geo/triangulation.hpp"
 #include "util/warning_sink.hpp"
 
@@ -142,7 +143,78 @@ TEST(TriangulationReference, RandomSimpleAndDegenerateInputs) {
         expect_same_as_reference(v, "wide", round);
         if (HasFatalFailure()) return;
     }
-    expect_same_as_reference(spiral(120), "spiral", 0);
+    expect_same_as_reference(spiral(30), "spiral", 0);  // 60 vertices: still ear clipping
+}
+
+// Polygons of more than 64 vertices go through the plane sweep. Checked
+// against an independent oracle: every triangle counter-clockwise with
+// vertices of the polygon, the areas adding up exactly to the polygon's,
+// and the triangles together covering exactly the polygon (the area of the
+// symmetric difference of their union and the polygon is 0).
+TEST(TriangulationSweep, CoversLargePolygonsExactly) {
+    std::mt19937 rng(31337);
+    const auto twice_area = [](const std::vector<Vertex>& v) {
+        __int128 a = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vertex p = v[i], q = v[(i + 1) % v.size()];
+            a += __int128{p.x} * q.y - __int128{q.x} * p.y;
+        }
+        return a;
+    };
+    const auto comb = [](int teeth) {
+        std::vector<Vertex> v{{0, 0}, {teeth * 20, 0}};
+        for (int t = teeth; t-- > 0;) {
+            v.push_back({t * 20 + 10, 100 + (t % 7) * 13});
+            v.push_back({t * 20 + 10, 10});
+            v.push_back({t * 20, 10});
+            v.push_back({t * 20, 100 + (t % 5) * 17});
+        }
+        v.pop_back();  // the last tooth ends on the left edge
+        v.back().x = 0;
+        return v;
+    };
+    std::vector<std::pair<std::string, std::vector<Vertex>>> cases;
+    for (int r = 0; r < 10; ++r) {
+        std::vector<Vertex> s = star(rng, 65 + rng() % 150, 1'000'000);
+        if (r % 2) std::reverse(s.begin(), s.end());
+        cases.emplace_back("star " + std::to_string(r), s);
+    }
+    cases.emplace_back("spiral", spiral(100));
+    cases.emplace_back("comb", comb(60));
+    // Collinear runs and repeated vertices along a rectilinear outline.
+    std::vector<Vertex> stairs;
+    for (int i = 0; i < 100; ++i) {
+        stairs.push_back({i * 10, i * 10});
+        stairs.push_back({i * 10 + 5, i * 10});
+        stairs.push_back({i * 10 + 10, i * 10});
+        stairs.push_back({i * 10 + 10, i * 10});
+    }
+    stairs.push_back({1000, 1000});
+    stairs.push_back({0, 1000});
+    cases.emplace_back("stairs", stairs);
+    for (const auto& [name, v] : cases) {
+        const qel::util::CollectWarnings warnings;
+        const std::vector<Triangle> t = triangulate_polygon(v);
+        EXPECT_TRUE(warnings.lines().empty()) << name;
+        __int128 sum = 0;
+        std::vector<std::vector<Vertex>> tri_contours;
+        for (const Triangle& tr : t) {
+            const std::vector<Vertex> c(tr.begin(), tr.end());
+            const __int128 a = twice_area(c);
+            EXPECT_GT(a, 0) << name;
+            sum += a;
+            tri_contours.push_back(c);
+        }
+        const __int128 whole = twice_area(v);
+        EXPECT_TRUE(sum == (whole < 0 ? -whole : whole)) << name;
+        const auto diff = [](const std::vector<std::vector<Vertex>>& a, const std::vector<std::vector<Vertex>>& b) {
+            __int128 x = 0;
+            for (const auto& c : clipper::overlay_int(a, b, clipper::BoolOp::Difference)) x += clipper::twice_signed_area(c);
+            return x;
+        };
+        EXPECT_TRUE(diff({v}, tri_contours) == 0) << name << ": part of the polygon has no triangle";
+        EXPECT_TRUE(diff(tri_contours, {v}) == 0) << name << ": a triangle leaves the polygon";
+    }
 }
 
 // Twice the signed area of a closed outline (exact in 128 bits).

@@ -166,7 +166,7 @@ TEST(Cell, CopyCopiesEverything) {
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
     c.add_instance(Instance{"i", child, {}}, lib);
     c.layer({1, 0})->built_rule_revision = 7;
-    c.layer({1, 0})->interactions[LayerId{2, 0}].forbidden.push(rect(1, 1, 2, 2));
+    c.layer({1, 0})->interactions[LayerId{2, 0}].merge_forbidden(std::vector<Shape>{rect(1, 1, 2, 2)});
 
     const Cell d = c;
     EXPECT_EQ(d.name, "A");
@@ -178,11 +178,15 @@ TEST(Cell, CopyCopiesEverything) {
     const Layer& l = *d.layer({1, 0});
     EXPECT_EQ(l.shapes().size(), 1u);
     EXPECT_EQ(l.built_rule_revision, 7u);
-    EXPECT_EQ(l.interactions.at(LayerId{2, 0}).forbidden.shapes().size(), 1u);
-    EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required.shapes().empty());
+    EXPECT_EQ(l.interactions.at(LayerId{2, 0}).forbidden().shapes().size(), 1u);
+    EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required().shapes().empty());
 }
 
-TEST(Cell, CompactBoundariesMergesTouchingShapesWithoutBumpingVersion) {
+// A layer's region holds its shapes once, in insertion order: compacting
+// the cell changes neither the list nor the region, nor the version; the
+// region answers queries as the union of the shapes, and a compacted copy
+// gives the merged outline.
+TEST(Cell, LayerRegionIsTheShapeListAndStaysAsPushed) {
     Cell c("A");
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
     c.add_shape_unchecked(1, 0, rect(10, 0, 20, 10));
@@ -190,17 +194,21 @@ TEST(Cell, CompactBoundariesMergesTouchingShapesWithoutBumpingVersion) {
     c.add_shape_unchecked(2, 0, rect(50, 50, 60, 60));
     c.add_to_cell_boundary(rect(0, 0, 5, 5));
     c.add_to_cell_boundary(rect(5, 0, 9, 5));
-    // Insertion itself leaves the boundaries uncompacted.
-    EXPECT_EQ(c.layer({1, 0})->boundary().shapes().size(), 2u);
+    const Layer& l1 = *c.layer({1, 0});
+    EXPECT_EQ(&l1.shapes(), &l1.boundary().shapes());  // stored once
     const uint64_t v = c.version();
     c.compact_boundaries();
     EXPECT_EQ(c.version(), v);
-    EXPECT_EQ(c.layer({1, 0})->boundary().shapes().size(), 1u);
-    EXPECT_EQ(c.layer({1, 0})->boundary().aabb(), (AABB{{0, 0}, {20, 10}}));
-    EXPECT_EQ(c.layer({2, 0})->boundary().shapes().size(), 2u);
-    EXPECT_EQ(c.cell_boundary().shapes().size(), 1u);
-    // The layer's shape list itself is never merged.
-    EXPECT_EQ(c.layer({1, 0})->shapes().size(), 2u);
+    ASSERT_EQ(l1.shapes().size(), 2u);
+    EXPECT_EQ(l1.shapes()[1].aabb(), (AABB{{10, 0}, {20, 10}}));
+    EXPECT_EQ(l1.boundary().aabb(), (AABB{{0, 0}, {20, 10}}));
+    EXPECT_TRUE(l1.boundary().intersects(rect(9, 4, 11, 6)));
+    EXPECT_FALSE(c.layer({2, 0})->boundary().intersects(rect(20, 20, 40, 40)));
+    qel::geo::Boundary outline = l1.boundary();
+    outline.compact();
+    EXPECT_EQ(outline.shapes().size(), 1u);
+    EXPECT_EQ(l1.shapes().size(), 2u);  // the copy was compacted, not the layer
+    EXPECT_EQ(c.cell_boundary().shapes().size(), 2u);
 }
 
 }  // namespace

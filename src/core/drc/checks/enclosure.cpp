@@ -19,10 +19,20 @@ using geo::PolygonWithHolesF64;
 std::vector<Violation> check_min_enclosure(const library::Cell& cell, const tech::Technology& tech,
                                            uint16_t outer_layer, uint16_t outer_datatype, uint16_t inner_layer,
                                            uint16_t inner_datatype, const DRCRule& rule, uint32_t margin) {
-    std::vector<Violation> out;
     const std::vector<PolygonF64> inner_polys = layer_polygon_f64s(cell, inner_layer);
-    if (inner_polys.empty()) return out;
+    if (inner_polys.empty()) return {};
     const std::vector<PolygonF64> outer_polys = layer_polygon_f64s(cell, outer_layer);
+    return min_enclosure_of_polygons(outer_polys, inner_polys, cell.name, tech, outer_layer, outer_datatype,
+                                     inner_layer, inner_datatype, rule, margin);
+}
+
+std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> outer_polys,
+                                                 std::span<const PolygonF64> inner_polys, std::string_view cell_name,
+                                                 const tech::Technology& tech, uint16_t outer_layer,
+                                                 uint16_t outer_datatype, uint16_t inner_layer,
+                                                 uint16_t inner_datatype, const DRCRule& rule, uint32_t margin) {
+    std::vector<Violation> out;
+    if (inner_polys.empty()) return out;
     const std::vector<PolygonWithHolesF64> inner = union_pieces(inner_polys);
     const std::vector<PolygonWithHolesF64> outer = union_pieces(outer_polys);
 
@@ -65,7 +75,7 @@ std::vector<Violation> check_min_enclosure(const library::Cell& cell, const tech
         for (PolygonWithHolesF64& r : residue) {
             const double area = std::fabs(r.area());
             out.push_back(make_violation(
-                cell.name, outer_layer, outer_datatype, inner_id, rule, area, static_cast<double>(margin),
+                cell_name, outer_layer, outer_datatype, inner_id, rule, area, static_cast<double>(margin),
                 ViolationRegion{std::move(r.outer)}, margin,
                 fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area {:.0f} DBU²)",
                             inner_label, margin, outer_label, area)));

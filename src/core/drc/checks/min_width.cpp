@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "drc/checks/shared.hpp"
-#include "geo/boundary.hpp"
+#include "geo/boolean_f64.hpp"
 #include "geo/offset.hpp"
 #include "geo/pip.hpp"
 #include "util/saturate.hpp"
@@ -407,15 +407,18 @@ std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const Poly
 
 std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                        const DRCRule& rule, uint32_t threshold) {
-    std::vector<Violation> out;
-    geo::Boundary boundary;
-    for_each_layer_shape(cell, layer, [&](const geo::Shape& s) { boundary.push(s); });
-    boundary.compact();
-    const std::vector<geo::Shape>& shapes = boundary.shapes();
-    const double w = static_cast<double>(threshold);
+    std::vector<geo::Shape> shapes;
+    for_each_layer_shape(cell, layer, [&](const geo::Shape& s) { shapes.push_back(s); });
+    return min_width_of_shapes(shapes, cell.name, layer, datatype, rule, threshold);
+}
 
+std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
+                                           uint32_t threshold) {
+    std::vector<Violation> out;
+    const double w = static_cast<double>(threshold);
     const auto report = [&](ViolationGeometry geometry, double m) {
-        out.push_back(make_violation(cell.name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
+        out.push_back(make_violation(cell_name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
                                      threshold, fmt::format("measured width: {:.0f} DBU", m)));
     };
     const auto report_regions = [&](std::vector<PolygonF64> flat) {
@@ -427,19 +430,7 @@ std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer
             report(ViolationRegion{std::move(r.outer)}, m);
         }
     };
-
-    // A compacted boundary holds the contours of each union separately;
-    // regroup the polygons so that a hole is judged with its outer.
-    std::vector<geo::Polygon> polygons;
-    for (const geo::Shape& s : shapes)
-        if (const geo::Polygon* p = s.polygon()) polygons.push_back(*p);
-    const std::vector<size_t> owner = geo::hole_owners(std::span<const geo::Polygon>(polygons));
-    std::vector<std::vector<size_t>> holes_of(polygons.size());
-    for (size_t i = 0; i < polygons.size(); ++i)
-        if (owner[i] != i) holes_of[owner[i]].push_back(i);
-    size_t next_polygon = 0;
-
-    for (const geo::Shape& s : shapes) {
+    const auto judge_alone = [&](const geo::Shape& s) {
         if (const geo::Rectangle* rect = s.rectangle()) {
             const geo::AABB b = rect->aabb();
             const double m = std::fmin(static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y);
@@ -450,15 +441,50 @@ std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer
                                                    {double(b.min.x), double(b.max.y)}},
                                                   geo::PolygonKind::Convex)},
                        m);
-        } else if (s.polygon()) {
-            const size_t i = next_polygon++;
-            if (owner[i] != i) continue;
-            PolygonWithHolesF64 region{PolygonF64::from_polygon(polygons[i]), {}};
-            for (size_t h : holes_of[i]) region.holes.push_back(PolygonF64::from_polygon(polygons[h]));
-            report_regions(check_min_width_regions(std::span<const PolygonWithHolesF64>(&region, 1), threshold));
+        } else if (const geo::Polygon* p = s.polygon()) {
+            const PolygonF64 f = PolygonF64::from_polygon(*p);
+            report_regions(check_min_width_poly(std::span(&f, 1), threshold));
         } else if (const geo::Path* path = s.path()) {
             report_regions(check_min_width_poly(path->segment_polygons(), threshold));
         }
+    };
+
+    // The layer's material is judged island by island: shapes whose boxes
+    // touch (transitively) are unioned, and each region of the union is
+    // judged with its holes. A shape that touches nothing is judged as
+    // drawn (a rectangle by its box); a path always is, segment by segment.
+    // Islands come in the order of their first shape.
+    std::vector<geo::AABB> boxes;
+    std::vector<char> take;
+    boxes.reserve(shapes.size());
+    take.reserve(shapes.size());
+    for (const geo::Shape& s : shapes) {
+        boxes.push_back(s.aabb());
+        take.push_back(!s.is_path());
+    }
+    std::vector<std::vector<uint32_t>> clusters = touching_clusters(boxes, take);
+    // Paths take their own place in the order.
+    size_t next_cluster = 0;
+    for (uint32_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].is_path()) {
+            judge_alone(shapes[i]);
+            continue;
+        }
+        if (next_cluster >= clusters.size() || clusters[next_cluster][0] != i) continue;
+        const std::vector<uint32_t>& cluster = clusters[next_cluster++];
+        if (cluster.size() == 1) {
+            judge_alone(shapes[cluster[0]]);
+            continue;
+        }
+        std::vector<std::vector<Vector2>> contours;
+        for (uint32_t k : cluster) {
+            PolygonF64 f = PolygonF64::from_polygon(shapes[k].to_polygon());
+            if (is_union_ready(f)) contours.push_back(std::move(f.mutable_vertices()));
+        }
+        const std::vector<PolygonWithHolesF64> regions =
+            group(geo::run_f64(std::move(contours), {}, geo::BoolOp::UnionSubject));
+        for (const PolygonWithHolesF64& r : regions)
+            report_regions(check_min_width_regions(std::span(&r, 1), threshold));
     }
     return out;
 }

@@ -11,6 +11,7 @@
 // enough passes however narrow its hole, and a ring with thin walls fails.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "rules/rule.hpp"
@@ -33,9 +34,22 @@ struct WidthParams {
 };
 
 // The check run_drc dispatches: every shape of every layer entry whose layer
-// number is `layer` (datatypes together), compacted, judged shape by shape.
+// number is `layer` (datatypes together), judged island by island. Shapes
+// whose boxes touch (transitively) are unioned cluster by cluster and each
+// region of the union is judged with its holes; a shape touching nothing is
+// judged as drawn (a rectangle by its box: narrower than the threshold, it
+// is reported whole); a path is judged segment polygon by segment polygon.
+// Findings come in the order of each island's first shape. The regions are
+// the ones a keep-out compaction of the layer gives, without its
+// whole-layer union.
 std::vector<rules::Violation> check_min_width(const library::Cell& cell, uint16_t layer, uint16_t datatype,
                                        const rules::DRCRule& rule, uint32_t threshold);
+
+// The same over an explicit shape list, in the order a layer gathers them
+// (what check_min_width runs after gathering).
+std::vector<rules::Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                                  uint16_t layer, uint16_t datatype, const rules::DRCRule& rule,
+                                                  uint32_t threshold);
 
 // The merged violation regions of each polygon judged on its own. Pure
 // geometry; the morphological detector of the Python layer and the

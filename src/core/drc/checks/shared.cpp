@@ -46,10 +46,10 @@ bool is_union_ready(const geo::PolygonF64& polygon) {
     return true;
 }
 
-std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::PolygonF64> polygons) {
-    const uint32_t n = static_cast<uint32_t>(polygons.size());
+std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::AABB> boxes, std::span<const char> take) {
+    const uint32_t n = static_cast<uint32_t>(boxes.size());
     const auto box = [&](uint32_t i) {
-        const geo::AABB& b = polygons[i].aabb();
+        const geo::AABB& b = boxes[i];
         return util::IndexBox{b.min.x, b.min.y, b.max.x, b.max.y};
     };
     std::vector<uint32_t> parent(n);
@@ -63,11 +63,11 @@ std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::Polygo
         std::vector<util::SpatialIndex::Entry> entries;
         entries.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
-            if (is_union_ready(polygons[i])) entries.push_back({box(i), i});
+            if (take[i]) entries.push_back({box(i), i});
         index.insert_many(entries);
     }
     for (uint32_t i = 0; i < n; ++i) {
-        if (!index.contains(i)) continue;
+        if (!take[i]) continue;
         index.query(box(i), [&](uint32_t j) {
             const uint32_t a = find(i), b = find(j);
             if (a != b) parent[std::max(a, b)] = std::min(a, b);
@@ -76,7 +76,7 @@ std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::Polygo
     std::vector<std::vector<uint32_t>> clusters;
     std::vector<uint32_t> slot(n, UINT32_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        if (!index.contains(i)) continue;
+        if (!take[i]) continue;
         const uint32_t r = find(i);
         if (slot[r] == UINT32_MAX) {
             slot[r] = static_cast<uint32_t>(clusters.size());
@@ -85,6 +85,18 @@ std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::Polygo
         clusters[slot[r]].push_back(i);
     }
     return clusters;
+}
+
+std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::PolygonF64> polygons) {
+    std::vector<geo::AABB> boxes;
+    std::vector<char> take;
+    boxes.reserve(polygons.size());
+    take.reserve(polygons.size());
+    for (const geo::PolygonF64& p : polygons) {
+        boxes.push_back(p.aabb());
+        take.push_back(is_union_ready(p));
+    }
+    return touching_clusters(boxes, take);
 }
 
 std::vector<geo::PolygonWithHolesF64> union_pieces(std::span<const geo::PolygonF64> polygons) {

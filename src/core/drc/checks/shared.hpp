@@ -44,5 +44,7 @@ std::vector<geo::PolygonWithHolesF64> union_pieces(std::span<const geo::PolygonF
 // The clusters of the same rule, as lists of indices into `polygons`
 // (each ascending, clusters by first member).
 std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::PolygonF64> polygons);
+// The same over boxes; entries whose `take` is 0 are left out.
+std::vector<std::vector<uint32_t>> touching_clusters(std::span<const geo::AABB> boxes, std::span<const char> take);
 
 }  // namespace qel::drc::checks

@@ -124,14 +124,14 @@ std::string spacing_message(const tech::Technology& tech, uint16_t layer, uint16
                        tech.layer_label(*other), t);
 }
 
-std::optional<Violation> pair_violation(const library::Cell& cell, const tech::Technology& tech, uint16_t layer,
+std::optional<Violation> pair_violation(std::string_view cell_name, const tech::Technology& tech, uint16_t layer,
                                         uint16_t datatype, std::optional<ids::LayerId> other, const DRCRule& rule,
                                         uint32_t t, const Operand& a, const Operand& b) {
     if (!boxes_within(a.region->outer.aabb(), b.region->outer.aabb(), t)) return std::nullopt;
     const std::optional<Finding> f = measure(a, b, static_cast<double>(t));
     if (!f) return std::nullopt;
     const double actual = f->separated ? f->distance : 0.0;
-    return make_violation(cell.name, layer, datatype, other, rule, actual, static_cast<double>(t) - actual,
+    return make_violation(cell_name, layer, datatype, other, rule, actual, static_cast<double>(t) - actual,
                           f->geometry, t, spacing_message(tech, layer, datatype, other, actual, t));
 }
 
@@ -178,14 +178,20 @@ std::optional<Violation> spacing_violation(const library::Cell& cell, const tech
                                            const DRCRule& rule, uint32_t threshold_u32, const PolygonF64& a,
                                            const PolygonF64& b) {
     const PolygonWithHolesF64 ra{a, {}}, rb{b, {}};
-    return pair_violation(cell, tech, layer, datatype, other_layer, rule, threshold_u32, {&ra, is_plain_convex(ra)},
+    return pair_violation(cell.name, tech, layer, datatype, other_layer, rule, threshold_u32, {&ra, is_plain_convex(ra)},
                           {&rb, is_plain_convex(rb)});
 }
 
 std::vector<Violation> check_min_spacing(const library::Cell& cell, const tech::Technology& tech, uint16_t layer,
                                          uint16_t datatype, const DRCRule& rule, uint32_t threshold) {
+    return min_spacing_of_polygons(layer_polygon_f64s(cell, layer), cell.name, tech, layer, datatype, rule,
+                                   threshold);
+}
+
+std::vector<Violation> min_spacing_of_polygons(std::span<const PolygonF64> polys, std::string_view cell_name,
+                                               const tech::Technology& tech, uint16_t layer, uint16_t datatype,
+                                               const DRCRule& rule, uint32_t threshold) {
     std::vector<Violation> out;
-    const std::vector<PolygonF64> polys = layer_polygon_f64s(cell, layer);
     std::vector<PolygonWithHolesF64> pieces;
     if (polys.size() >= 2) {
         pieces = union_pieces(polys);
@@ -195,7 +201,7 @@ std::vector<Violation> check_min_spacing(const library::Cell& cell, const tech::
     std::vector<char> convex(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) convex[i] = is_plain_convex(pieces[i]);
     for_candidate_pairs(pieces, pieces, threshold, true, [&](size_t i, size_t j) {
-        if (auto v = pair_violation(cell, tech, layer, datatype, std::nullopt, rule, threshold,
+        if (auto v = pair_violation(cell_name, tech, layer, datatype, std::nullopt, rule, threshold,
                                     {&pieces[i], bool(convex[i])}, {&pieces[j], bool(convex[j])}))
             out.push_back(std::move(*v));
     });
@@ -205,26 +211,41 @@ std::vector<Violation> check_min_spacing(const library::Cell& cell, const tech::
 std::vector<Violation> check_min_spacing_cross(const library::Cell& cell, const tech::Technology& tech,
                                                uint16_t layer, uint16_t datatype, uint16_t other_layer,
                                                uint16_t other_datatype, const DRCRule& rule, uint32_t threshold) {
-    std::vector<Violation> out;
-    const auto regions = [&](uint16_t l) {
-        std::vector<PolygonWithHolesF64> r;
-        for (PolygonF64& p : layer_polygon_f64s(cell, l)) r.push_back({std::move(p), {}});
-        return r;
-    };
-    const std::vector<PolygonWithHolesF64> as = regions(layer);
     // Gathering goes by layer number: with the same number on both sides
     // the two lists are the same shapes, and a shape is never its own
     // neighbour.
-    const bool same = layer == other_layer;
-    const std::vector<PolygonWithHolesF64> bs = same ? std::vector<PolygonWithHolesF64>{} : regions(other_layer);
-    const std::vector<PolygonWithHolesF64>& b_side = same ? as : bs;
+    const std::vector<PolygonF64> a = layer_polygon_f64s(cell, layer);
+    if (layer == other_layer)
+        return min_spacing_cross_of_polygons(a, a, true, cell.name, tech, layer, datatype, other_layer,
+                                             other_datatype, rule, threshold);
+    const std::vector<PolygonF64> b = layer_polygon_f64s(cell, other_layer);
+    return min_spacing_cross_of_polygons(a, b, false, cell.name, tech, layer, datatype, other_layer, other_datatype,
+                                         rule, threshold);
+}
+
+std::vector<Violation> min_spacing_cross_of_polygons(std::span<const PolygonF64> a_polys,
+                                                     std::span<const PolygonF64> b_polys, bool same_list,
+                                                     std::string_view cell_name, const tech::Technology& tech,
+                                                     uint16_t layer, uint16_t datatype, uint16_t other_layer,
+                                                     uint16_t other_datatype, const DRCRule& rule,
+                                                     uint32_t threshold) {
+    std::vector<Violation> out;
+    const auto regions = [](std::span<const PolygonF64> polys) {
+        std::vector<PolygonWithHolesF64> r;
+        r.reserve(polys.size());
+        for (const PolygonF64& p : polys) r.push_back({p, {}});
+        return r;
+    };
+    const std::vector<PolygonWithHolesF64> as = regions(a_polys);
+    const std::vector<PolygonWithHolesF64> bs = same_list ? std::vector<PolygonWithHolesF64>{} : regions(b_polys);
+    const std::vector<PolygonWithHolesF64>& b_side = same_list ? as : bs;
     std::vector<char> ca(as.size()), cb(b_side.size());
     for (size_t i = 0; i < as.size(); ++i) ca[i] = is_plain_convex(as[i]);
     for (size_t j = 0; j < b_side.size(); ++j) cb[j] = is_plain_convex(b_side[j]);
     const ids::LayerId other{other_layer, other_datatype};
     for_candidate_pairs(as, b_side, threshold, false, [&](size_t i, size_t j) {
-        if (same && i == j) return;
-        if (auto v = pair_violation(cell, tech, layer, datatype, other, rule, threshold, {&as[i], bool(ca[i])},
+        if (same_list && i == j) return;
+        if (auto v = pair_violation(cell_name, tech, layer, datatype, other, rule, threshold, {&as[i], bool(ca[i])},
                                     {&b_side[j], bool(cb[j])}))
             out.push_back(std::move(*v));
     });

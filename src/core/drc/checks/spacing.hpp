@@ -10,6 +10,9 @@
 // is never measured against itself.
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "rules/rule.hpp"
 #include "rules/violation.hpp"
@@ -26,6 +29,20 @@ std::vector<rules::Violation> check_min_spacing(const library::Cell& cell, const
 std::vector<rules::Violation> check_min_spacing_cross(const library::Cell& cell, const tech::Technology& tech,
                                                uint16_t layer, uint16_t datatype, uint16_t other_layer,
                                                uint16_t other_datatype, const rules::DRCRule& rule, uint32_t threshold);
+
+// The same over explicit polygon lists, in the order a layer gathers them.
+// `same_list`: the two sides are one list (a cross rule whose two layers
+// share their number); pairs of a polygon with itself are left out.
+std::vector<rules::Violation> min_spacing_of_polygons(std::span<const geo::PolygonF64> polygons,
+                                                      std::string_view cell_name, const tech::Technology& tech,
+                                                      uint16_t layer, uint16_t datatype,
+                                                      const rules::DRCRule& rule, uint32_t threshold);
+std::vector<rules::Violation> min_spacing_cross_of_polygons(std::span<const geo::PolygonF64> a,
+                                                            std::span<const geo::PolygonF64> b, bool same_list,
+                                                            std::string_view cell_name, const tech::Technology& tech,
+                                                            uint16_t layer, uint16_t datatype, uint16_t other_layer,
+                                                            uint16_t other_datatype, const rules::DRCRule& rule,
+                                                            uint32_t threshold);
 
 // The pairwise test both checks share: box filter, then the true distance
 // of A and B (through convex pieces). `threshold` and `threshold_u32` are

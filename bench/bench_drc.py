@@ -1,0 +1,173 @@
+"""DRC speed against KLayout on the same random layout. Ratios are ours
+divided by the peer's time (below 1: qel_zun is faster).
+
+1. run_drc with a width and a same-layer spacing rule on random off-grid
+   rectangles (50-500 DBU sides, about a quarter of the area covered), against
+   KLayout's flat Region.width_check + Region.space_check on the raw input.
+2. Cell.add_shape with the automatic check into a cell already holding n such
+   rectangles: time per insertion (after the first, which runs the full
+   driver twice to seed the check), against the plain procedure it replaces
+   (run_drc before and after every insertion). The same shapes are also added
+   to a twin cell without the check, so that the check's own share shows
+   apart from the insertion itself (which keeps the layer's keep-out boundary
+   compacted).
+
+The layout reaches both tools through one GDSII file written by KLayout.
+
+Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
+                    [--insertions 300] [--quick]
+"""
+from __future__ import annotations
+
+import argparse
+import gc
+import math
+import random
+import statistics
+import time
+import warnings
+
+import os
+import tempfile
+
+from qel_zun._core import Cell, DrcRule, LayerId, Shape, Technology, read_gds_file, run_drc
+
+WIDTH = 100
+SPACE = 100
+L1 = LayerId(1)
+
+
+def random_rects(n: int, seed: int) -> list[tuple[int, int, int, int]]:
+    """n rectangles with sides uniform in [50, 500] placed uniformly at random
+    over a square sized so that about a quarter of it is covered."""
+    rng = random.Random(seed)
+    mean_area = 275.0 * 275.0
+    side = int(math.sqrt(n * mean_area / -math.log(0.75)))
+    out = []
+    for _ in range(n):
+        w, h = rng.randint(50, 500), rng.randint(50, 500)
+        x, y = rng.randint(0, side), rng.randint(0, side)
+        out.append((x, y, x + w, y + h))
+    return out
+
+
+def tech() -> Technology:
+    t = Technology()
+    t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
+    t.add_rule(DrcRule.min_spacing_intra("M1.S", L1, SPACE))
+    return t
+
+
+def load_cell(rects) -> Cell:
+    """The rectangles as cell "top" on layer 1, read back from a GDSII file
+    (our reader leaves the keep-out compaction for when it is needed)."""
+    import klayout.db as kdb
+    layout = kdb.Layout()
+    layout.dbu = 0.001
+    top = layout.create_cell("top")
+    li = layout.layer(1, 0)
+    shapes = top.shapes(li)
+    for x0, y0, x1, y1 in rects:
+        shapes.insert(kdb.Box(x0, y0, x1, y1))
+    fd, path = tempfile.mkstemp(suffix=".gds")
+    os.close(fd)
+    try:
+        layout.write(path)
+        lib, _ = read_gds_file(path)
+    finally:
+        os.unlink(path)
+    return lib.get_cell_by_name("top")
+
+
+def ours_run_drc(rects) -> tuple[float, int]:
+    cell = load_cell(rects)
+    t = tech()
+    gc.collect()
+    start = time.perf_counter()
+    result = run_drc(cell, t)
+    elapsed = time.perf_counter() - start
+    return elapsed, len(result)
+
+
+def klayout_checks(rects) -> tuple[float, int] | None:
+    try:
+        import klayout.db as kdb
+    except ImportError:
+        return None
+    region = kdb.Region()
+    for x0, y0, x1, y1 in rects:
+        region.insert(kdb.Box(x0, y0, x1, y1))
+    gc.collect()
+    start = time.perf_counter()
+    width = region.width_check(WIDTH)
+    space = region.space_check(SPACE)
+    elapsed = time.perf_counter() - start
+    return elapsed, width.count() + space.count()
+
+
+def bench_run_drc(n: int) -> None:
+    rects = random_rects(n, seed=n)
+    ours, found = ours_run_drc(rects)
+    line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
+    peer = klayout_checks(rects)
+    if peer is None:
+        print(line + "   KLayout not installed")
+        return
+    kt, kcount = peer
+    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {ours / kt:5.2f}")
+
+
+def bench_add_shape(n: int, insertions: int) -> None:
+    rects = random_rects(n + insertions, seed=7 * n + 1)
+    base, extra = rects[:n], rects[n:]
+    checked = load_cell(base)
+    checked.attach_tech(tech())
+    plain = load_cell(base)
+    # Both cells pay their one-off keep-out compaction before timing starts.
+    checked.add_shape(L1, Shape.rect(*extra[0]), check=False)
+    plain.add_shape(L1, Shape.rect(*extra[0]), check=False)
+    with_check, without = [], []
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        for r in extra[1:]:
+            start = time.perf_counter()
+            checked.add_shape(L1, Shape.rect(*r), check=True)
+            with_check.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            plain.add_shape(L1, Shape.rect(*r), check=False)
+            without.append(time.perf_counter() - start)
+        warned = len(caught)
+    first = with_check[0]
+    rest = with_check[1:]
+    share = [a - b for a, b in zip(rest, without[1:])]
+    t = tech()
+    start = time.perf_counter()
+    run_drc(checked, t)
+    run_drc(checked, t)
+    plain_ms = (time.perf_counter() - start) * 1e3
+    mean_ms = statistics.mean(rest) * 1e3
+    share_ms = statistics.mean(share) * 1e3
+    print(f"add_shape into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
+          f"mean {mean_ms:7.3f} ms (median {statistics.median(rest) * 1e3:7.3f}, max {max(rest) * 1e3:7.3f}); "
+          f"without the check {statistics.mean(without[1:]) * 1e3:7.3f} ms, so the check's share is "
+          f"{share_ms:6.3f} ms; {warned} warnings in {len(rest) + 1} insertions.   plain before/after "
+          f"{plain_ms:8.1f} ms   ratio {share_ms / plain_ms:.5f}")
+
+
+def main() -> None:
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--sizes", default="100000,1000000")
+    p.add_argument("--insert-sizes", default="10000,100000")
+    p.add_argument("--insertions", type=int, default=300)
+    p.add_argument("--quick", action="store_true", help="sizes 10000 only")
+    a = p.parse_args()
+    sizes = [10_000] if a.quick else [int(s) for s in a.sizes.split(",") if s]
+    insert_sizes = [10_000] if a.quick else [int(s) for s in a.insert_sizes.split(",") if s]
+    for n in sizes:
+        bench_run_drc(n)
+    for n in insert_sizes:
+        bench_add_shape(n, a.insertions)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,139 @@
+#include "placement/legality.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "cache/enclosure_complement.hpp"
+#include "geo/boolean_f64.hpp"
+#include "geo/coverage.hpp"
+#include "geo/indexed_shapes.hpp"
+#include "geo/polygon_f64.hpp"
+#include "util/saturate.hpp"
+
+namespace qel::placement {
+namespace {
+
+using geo::Shape;
+
+// Rectangles that only share an edge or a corner do not overlap.
+bool open_boxes_overlap(const geo::AABB& p, const geo::AABB& f) {
+    return p.min.x < f.max.x && f.min.x < p.max.x && p.min.y < f.max.y && f.min.y < p.max.y;
+}
+
+bool hits(const Shape& p, const Shape& f) {
+    if (!p.aabb().overlaps(f.aabb())) return false;
+    if (p.is_rectangle() && f.is_rectangle()) return open_boxes_overlap(p.aabb(), f.aabb());
+    return p.intersects(f);
+}
+
+// A path covers a polygon when the union of its segment polygons does:
+// nothing of the polygon is left once they are taken away.
+bool path_covers(const geo::Path& path, const geo::PolygonF64& q) {
+    const std::vector<geo::PolygonF64> segments = path.segment_polygons();
+    for (const geo::PolygonF64& s : segments)
+        if (geo::polygon_covers(s, q)) return true;
+    if (segments.empty() || q.vertices().size() < 3) return false;
+    const geo::PolygonF64 subject[] = {q};
+    auto rest = geo::difference_f64(subject, segments);
+    if (!rest) return false;
+    double area = 0.0;
+    for (const geo::PolygonF64& r : *rest) area += r.signed_area();
+    return std::fabs(area) <= geo::kCoverageEps;
+}
+
+// The footprint's coverage of every required shape of every entry.
+bool covers_required(const Shape& p, const library::Layer& layer) {
+    std::optional<geo::PolygonF64> container;
+    if (const geo::Rectangle* r = p.rectangle()) container = geo::PolygonF64::from_rectangle(*r);
+    if (const geo::Polygon* g = p.polygon()) container = geo::PolygonF64::from_polygon(*g);
+    const geo::AABB box = p.aabb();
+    for (const auto& [source, entry] : layer.interactions) {
+        for (const Shape& r : entry.required().shapes()) {
+            // A vertex outside the footprint's box is outside the footprint
+            // (by at least 1, far beyond the coverage tolerance).
+            const geo::AABB rb = r.aabb();
+            if (!r.is_path() && !rb.is_empty() &&
+                (rb.min.x < box.min.x || rb.min.y < box.min.y || rb.max.x > box.max.x || rb.max.y > box.max.y))
+                return false;
+            for (const geo::PolygonF64& q : r.to_polygon_f64s()) {
+                const bool ok = container ? geo::polygon_covers(*container, q) : path_covers(*p.path(), q);
+                if (!ok) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The forbidden shapes of an entry, with a deferred enclosure complement
+// (cache::settle_pending) computed here for this query when there is one.
+template <class F>
+void for_each_forbidden_region(const library::Cell& cell, const library::Layer& layer, F&& f) {
+    for (const auto& [source, entry] : layer.interactions) {
+        if (!f(entry.forbidden())) return;
+        if (!entry.pending_complement()) continue;
+        const library::Layer* outer = cell.layer(source);
+        if (!outer) continue;
+        if (std::optional<geo::Boundary> c =
+                cache::enclosure_complement(outer->boundary(), *entry.pending_complement(), geo::AABB::empty())) {
+            geo::IndexedShapes region;
+            region.push_all(*c);
+            if (!f(region)) return;
+        }
+    }
+}
+
+}  // namespace
+
+bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
+                        ids::LayerId layer_id) {
+    const library::Layer* layer = cell.layer(layer_id);
+    if (!layer || layer->interactions.empty()) return true;
+    const Shape p = footprint.transform(at);
+    std::vector<uint32_t> ids;
+    bool legal = true;
+    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
+        ids.clear();
+        forbidden.touching(p.aabb(), ids);
+        for (uint32_t id : ids)
+            if (hits(p, forbidden.shapes()[id])) legal = false;
+        return legal;
+    });
+    return legal && covers_required(p, *layer);
+}
+
+bool is_legal_instance_placement(const library::Cell& child, const geo::Translate& at, const library::Cell& parent) {
+    for (const auto& [id, layer] : child.layers())
+        for (const Shape& s : layer.shapes())
+            if (!is_legal_placement(s, at, parent, id)) return false;
+    return true;
+}
+
+geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
+                                     ids::LayerId layer_id) {
+    const library::Layer* layer = cell.layer(layer_id);
+    if (!layer) return geo::Proximity::neutral();
+    const Shape p = footprint.transform(at);
+    geo::ProximityAccumulator acc;
+    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
+        acc.add(forbidden.distance_from(p));
+        return !acc.intersecting();
+    });
+    return acc.result();
+}
+
+std::optional<int32_t> slide_delta(const geo::Proximity& proximity, Side side, int32_t gap) {
+    int64_t c = 0;
+    if (proximity.is_separated()) {
+        const double v = proximity.travel(towards_anchor(side));
+        if (!std::isfinite(v)) return std::nullopt;
+        c = std::max<int64_t>(int64_t{util::floor_to_i32(std::fabs(v))} - gap, 0);
+    }
+    const int32_t s = static_cast<int32_t>(std::min<int64_t>(c, INT32_MAX));
+    return side == Side::Right || side == Side::Top ? -s : s;
+}
+
+std::optional<uint32_t> max_layer_spacing(const tech::Technology& tech, ids::LayerId a, ids::LayerId b) {
+    return tech.min_spacing(a, b);
+}
+
+}  // namespace qel::placement
