@@ -129,15 +129,6 @@ IntContours overlay_int_signed(const IntContours& subject, const IntContours& cl
         execute(to_clipper(subject, false), to_clipper(clip, false), op, ClipperLib::pftPositive));
 }
 
-__int128 twice_signed_area(const std::vector<Vertex>& c) {
-    __int128 a = 0;
-    for (size_t i = 0, n = c.size(); i < n; ++i) {
-        const Vertex p = c[i], q = c[(i + 1) % n];
-        a += __int128{p.x} * q.y - __int128{q.x} * p.y;
-    }
-    return a;
-}
-
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
     return from_clipper_f64(execute(to_clipper(subject), to_clipper(clip), op));
 }

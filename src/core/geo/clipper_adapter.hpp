@@ -31,6 +31,7 @@
 #include <span>
 #include <vector>
 
+#include "geo/contour_area.hpp"
 #include "geo/vector2.hpp"
 #include "geo/vertex.hpp"
 
@@ -51,9 +52,9 @@ IntContours overlay_int(const IntContours& subject, const IntContours& clip, Boo
 // result) is rebuilt exactly this way, islands inside holes included. The
 // clip contours count the same way.
 IntContours overlay_int_signed(const IntContours& subject, const IntContours& clip, BoolOp op);
-// Twice the signed area of a closed contour (positive: counter-clockwise),
-// exact in 128 bits.
-__int128 twice_signed_area(const std::vector<Vertex>& contour);
+// Contour orientation, for callers that sort boolean results into outers
+// and holes.
+using geo::twice_signed_area;
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op);
 // The same, but every contour keeps its own winding: the lists hold regions
 // with holes (outers counter-clockwise, holes clockwise, as a result gives

@@ -5,6 +5,8 @@
 #include <functional>
 #include <set>
 
+#include "geo/contour_area.hpp"
+
 namespace qel::geo {
 namespace {
 
@@ -12,15 +14,6 @@ using i128 = __int128;
 
 i128 cross(Vertex o, Vertex a, Vertex b) {
     return i128{int64_t{a.x} - o.x} * (int64_t{b.y} - o.y) - i128{int64_t{a.y} - o.y} * (int64_t{b.x} - o.x);
-}
-
-i128 twice_area(const std::vector<Vertex>& v) {
-    i128 a = 0;
-    for (size_t i = 0, n = v.size(); i < n; ++i) {
-        const Vertex p = v[i], q = v[(i + 1) % n];
-        a += i128{p.x} * q.y - i128{q.x} * p.y;
-    }
-    return a;
 }
 
 // Sweep order: higher first, then further left (a horizontal edge counts as
@@ -68,7 +61,7 @@ bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& 
     std::vector<Vertex> p = cleaned(input);
     const size_t n = p.size();
     if (n < 3) return false;
-    const i128 area = twice_area(p);
+    const i128 area = twice_signed_area(p);
     if (area == 0) return false;
     if (area < 0) std::reverse(p.begin(), p.end());
     const auto nx = [n](size_t i) { return i + 1 == n ? 0 : i + 1; };
