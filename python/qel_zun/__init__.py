@@ -1,6 +1,7 @@
 """qel_zun: a layout-construction kit for integrated-circuit mask design."""
 from qel_zun import _core
 from qel_zun._core import *  # noqa: F401,F403
+from qel_zun._version import __version__  # written by the build from pyproject.toml
 
 # Raised when the engine meets a condition it treats as impossible; the
 # message is the rendered diagnostic. It derives from BaseException, so

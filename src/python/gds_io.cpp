@@ -1,6 +1,8 @@
 // read_gds_file and write_gds_file: GDSII input and output for scripts.
 // Every failure of the reader or writer is an OSError carrying the error's
 // whole text; a conversion failure is detected before any file is created.
+// Paths are encoded as Python encodes file names; Ctrl-C stops a long read
+// or write within a fraction of a second (KeyboardInterrupt, no file harmed).
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "io/gds/gds_reader.hpp"
 #include "io/gds/gds_writer.hpp"
 #include "library/library.hpp"
+#include "signals.hpp"
 
 namespace qel::python {
 
@@ -26,9 +29,12 @@ namespace {
 }  // namespace
 
 PyMethodDef read_gds_file_function() {
-    return bind::function<[](std::string path) {
-        auto read = io::gds::GdsReader::read_file(path);
-        if (!read) raise_gds_os_error(read.error().message());
+    return bind::function<[](bind::FsPath path) {
+        auto read = io::gds::GdsReader::read_file(path.bytes, python_signals());
+        if (!read) {
+            raise_if_signalled();
+            raise_gds_os_error(read.error().message());
+        }
         bind::Ref lib = bind::to_python(std::move(read->library));
         bind::Ref scale = bind::to_python(read->scale);
         return bind::Ref::checked(PyTuple_Pack(2, lib.get(), scale.get()));
@@ -36,9 +42,12 @@ PyMethodDef read_gds_file_function() {
 }
 
 PyMethodDef write_gds_file_function() {
-    return bind::function<[](const design::Design& design, std::string path) {
-        auto written = io::gds::GdsWriter::write_file(design, path);
-        if (!written) raise_gds_os_error(written.error().message());
+    return bind::function<[](const design::Design& design, bind::FsPath path) {
+        auto written = io::gds::GdsWriter::write_file(design, path.bytes, python_signals());
+        if (!written) {
+            raise_if_signalled();
+            raise_gds_os_error(written.error().message());
+        }
     }>("write_gds_file", "design, path");
 }
 

@@ -25,6 +25,7 @@
 #include "rule_list.hpp"
 #include "util/number_format.hpp"
 #include "util/quoted.hpp"
+#include "signals.hpp"
 
 namespace qel::python {
 
@@ -187,9 +188,12 @@ PyTypeObject* make_electrical_parameter_class() {
 }
 
 PyMethodDef load_tech_file_function() {
-    return bind::function<[](std::string path) {
-        auto tech = io::techfile::load_tech_file(std::filesystem::path(path));
-        if (!tech) bind::raise(PyExc_OSError, tech.error().message());
+    return bind::function<[](bind::FsPath path) {
+        auto tech = io::techfile::load_tech_file(std::filesystem::path(std::move(path.bytes)), python_signals());
+        if (!tech) {
+            raise_if_signalled();
+            bind::raise(PyExc_OSError, tech.error().message());
+        }
         return std::move(*tech);
     }>("load_tech_file", "path",
        "Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object.");

@@ -5,7 +5,7 @@ import pytest
 
 from qel_zun._core import (Cell, CellId, Design, DrcRule, FillStyle, Instance,
                            LayerId, LayerStyle, Library, Orientation, Shape,
-                           Technology, Vertex)
+                           Technology, Vertex, read_gds_file, write_gds_file)
 
 M1 = LayerId(31, 0)
 M2 = LayerId(32, 0)
@@ -446,12 +446,20 @@ class TestCopyCellFrom:
 
 
 class TestDesign:
-    def test_construct(self, tech):
+    def test_construct_copies_its_inputs(self, tech, tmp_path):
+        # What a design holds shows in the file it writes: the library and
+        # technology as they were at construction, whatever happens to the
+        # originals afterwards.
         lib = Library("L")
-        d = Design(tech, lib)
+        lib.create_cell("A")
+        d = Design(lib=lib, tech=tech)
         assert type(d) is Design
-        assert Design(lib=lib, tech=tech) is not d
-        lib.create_cell("A")  # the design holds copies; its inputs stay usable
+        lib.create_cell("B")  # the inputs stay usable and apart from the design
+        tech.dbu_per_um = 2000
+        write_gds_file(d, str(tmp_path / "d.gds"))
+        back, dbu = read_gds_file(str(tmp_path / "d.gds"))
+        assert dbu == 1000
+        assert back.get_id_by_name("A") is not None and back.get_id_by_name("B") is None
 
     def test_argument_order(self, tech):
         with pytest.raises(TypeError) as e:

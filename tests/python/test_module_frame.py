@@ -316,9 +316,15 @@ class TestConversions:
         with pytest.raises(TypeError):
             _core.Polygon({V(0, 0)})  # a set is not a sequence
 
-    def test_bool_is_not_an_int_parameter_here(self):
-        # bool subclasses int: accepted where an int is taken
-        assert V(True, False).x == 1
+    def test_bool_counts_as_int_but_int_not_as_bool(self):
+        # bool subclasses int, so it is taken where an int is; the reverse
+        # is refused: an int is no answer to a yes/no parameter.
+        v = V(True, False)
+        assert (v.x, v.y) == (1, 0) and type(v.x) is int
+        cell = _core.Cell("c")
+        with pytest.raises(TypeError) as e:
+            cell.add_shape(_core.LayerId(1), _core.Shape.rect(0, 0, 1, 1), check=1)
+        assert str(e.value) == "argument 'check': 'int' object cannot be converted to 'bool'"
 
 
 def sig(obj):

@@ -1,5 +1,6 @@
 """Shape.offset as a script sees it: rectangles stay exact, polygons are
-rounded outward, paths and collapsed shapes give nothing."""
+rounded outward (away from the centroid), paths and collapsed shapes give
+nothing."""
 import inspect
 
 import pytest
@@ -28,15 +29,30 @@ def test_rectangle_offset_is_exact(amount, expected):
     assert [rect_corners(s) for s in out] == expected
 
 
-def test_polygon_offset_encloses_the_true_offset():
+def rotation_free(points):
+    """The vertex cycle started at its smallest point (offset results may
+    start anywhere on the outline)."""
+    i = points.index(min(points))
+    return points[i:] + points[:i]
+
+
+@pytest.mark.parametrize(
+    "amount, corner",
+    [
+        # The legs move to x = -d and y = -d, the hypotenuse to
+        # x + y = 100 + d*sqrt(2); the acute corners (45 degrees, mitred) land
+        # at 100 + d + d*sqrt(2), rounded away from the centroid.
+        (10, 125),  # 124.142...
+        (3, 108),  # 107.243...
+        (-10, 76),  # 75.857...: inward, the corner moves toward the centroid and rounds back out
+    ],
+)
+def test_polygon_offset_is_the_mitred_outline_rounded_outward(amount, corner):
     tri = Shape.polygon([Vertex(0, 0), Vertex(100, 0), Vertex(0, 100)])
-    out = tri.offset(10)
-    assert len(out) == 1 and out[0].is_polygon()
-    pts = [(v.x, v.y) for v in out[0].get_polygon().vertices]
-    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
-    # The true offset reaches -10 on both axes; rounding outward never cuts in.
-    assert min(xs) <= -10 and min(ys) <= -10
-    assert max(xs) >= 110 - 1 and max(ys) >= 110 - 1
+    (out,) = tri.offset(amount)
+    assert out.is_polygon()
+    d = -amount
+    assert rotation_free([(v.x, v.y) for v in out.get_polygon().vertices]) == [(d, d), (corner, d), (d, corner)]
 
 
 def test_path_offset_is_empty_and_signature():

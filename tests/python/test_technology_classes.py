@@ -1,5 +1,6 @@
 """Technology and rule classes as a script sees them."""
 import inspect
+import re
 
 import pytest
 
@@ -188,41 +189,6 @@ PLAIN_REPORT = (
     "\n"
     "════════════════════════════════════════════════════════════════════════════════")
 
-COLOUR_REPORT = (
-    "\n"
-    '\x1b[1mTechnology("<unnamed>")\x1b[0m  \x1b[2m[1 DBU = 1 nm | drcGrid: 1 DBU (0.0010 µm)]\x1b[0m\n'
-    "     3  layers                    \x1b[2m→ .layers\x1b[0m\n"
-    "     4  active DRC rules          \x1b[2m→ .active_rules\x1b[0m\n"
-    "\n"
-    "\x1b[1m\x1b[36mtech.layers  (3)\x1b[0m\n"
-    "────────────────────────────────────────────────────────────────────────────────\n"
-    "\x1b[1m    ID  Name  Abbrev  Kind\x1b[0m\n"
-    "  ────  ────  ────────────  ──────────────\n"
-    "    31  M1                  \n"
-    "    32  M2                  \n"
-    "    40  V1                  \n"
-    "\n"
-    "\x1b[1m\x1b[36mtech.active_rules  (4)\x1b[0m\n"
-    "────────────────────────────────────────────────────────────────────────────────\n"
-    "\n"
-    "  \x1b[33m\x1b[1mMinEnclosure  (1)\x1b[0m\n"
-    "\x1b[1m  Rule name                            Layer         Other         Value  Sev\x1b[0m\n"
-    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-    "  minEnclosure.M1.V1                      M1            V1        20 DBU  E\n"
-    "\n"
-    "  \x1b[33m\x1b[1mMinSpacing  (2)\x1b[0m\n"
-    "\x1b[1m  Rule name                            Layer         Other         Value  Sev\x1b[0m\n"
-    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-    "  minSpacing.M1                           M1             —       140 DBU  E\n"
-    "  minSpacing.M1.M2                        M1            M2        70 DBU  E\n"
-    "\n"
-    "  \x1b[33m\x1b[1mMinWidth  (1)\x1b[0m\n"
-    "\x1b[1m  Rule name                            Layer         Other         Value  Sev\x1b[0m\n"
-    "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-    "  minWidth.M1                             M1             —       100 DBU  E\n"
-    "\n"
-    "════════════════════════════════════════════════════════════════════════════════")
-
 RULE_TABLE = (
     "┌────────────────────┬──────────────┬─────────┬─────────┬─────┐\n"
     "│ \x1b[1mRule\x1b[0m               ┆ \x1b[1mKind\x1b[0m         ┆ \x1b[1mLayer\x1b[0m   ┆ "
@@ -240,11 +206,14 @@ RULE_TABLE = (
 
 class TestReports:
     def test_full_report(self, demo):
+        # The text itself (and its colours) is the engine's, checked in
+        # tests/cpp/tech; here: the Python-built technology's report, the
+        # argument forms and str(). Colour is the default and only decorates.
         assert demo.report(False) == PLAIN_REPORT
         assert demo.report(color=False) == PLAIN_REPORT
-        assert demo.report() == COLOUR_REPORT
-        assert demo.report(True) == COLOUR_REPORT
-        assert str(demo) == COLOUR_REPORT
+        coloured = demo.report()
+        assert demo.report(True) == coloured and str(demo) == coloured
+        assert coloured != PLAIN_REPORT and re.sub("\x1b\\[[0-9;]*m", "", coloured) == PLAIN_REPORT
 
     def test_summary(self, demo):
         assert demo.summary() == (

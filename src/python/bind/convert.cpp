@@ -78,6 +78,14 @@ std::string to_string(PyObject* o) {
     return std::string(u, static_cast<size_t>(n));
 }
 
+std::string to_fs_bytes(PyObject* o) {
+    if (!PyUnicode_Check(o)) raise_cannot_convert(o, "str");
+    // The file-system encoding with surrogateescape: a name that is not
+    // valid UTF-8 reaches Python as lone surrogates and goes back as its bytes.
+    Ref encoded = Ref::checked(PyUnicode_EncodeFSDefault(o));
+    return std::string(PyBytes_AS_STRING(encoded.get()), static_cast<size_t>(PyBytes_GET_SIZE(encoded.get())));
+}
+
 std::vector<Ref> sequence_items(PyObject* o) {
     if (PyUnicode_Check(o)) raise(PyExc_TypeError, "a 'str' cannot be taken as a sequence of items");
     if (!PySequence_Check(o)) raise_cannot_convert(o, "Sequence");

@@ -12,6 +12,8 @@
 //   bool            only True/False (and numpy's bool scalar, recognised by
 //                   its type name, so numpy is never imported)
 //   std::string     only str (UTF-8)
+//   FsPath          only str, encoded as Python encodes file names
+//                   (os.fsencode), so any name os.listdir gives opens
 //   std::vector<T>  any sequence except str; every element converted as T
 //   std::optional<T> None -> nullopt, otherwise converted as T
 //   H               a bound class, exactly that class: the value is copied
@@ -61,6 +63,7 @@ unsigned long long to_unsigned(PyObject* o, unsigned long long hi);
 double to_double(PyObject* o);
 bool to_bool(PyObject* o);
 std::string to_string(PyObject* o);
+std::string to_fs_bytes(PyObject* o);
 // The sequence's items as owned references; refuses str and non-sequences.
 std::vector<Ref> sequence_items(PyObject* o);
 
@@ -100,6 +103,16 @@ struct From<bool> : ByValue<bool> {
 template <>
 struct From<std::string> : ByValue<std::string> {
     static std::string convert(PyObject* o) { return to_string(o); }
+};
+
+// A file name as the raw bytes the system calls take.
+struct FsPath {
+    std::string bytes;
+};
+
+template <>
+struct From<FsPath> : ByValue<FsPath> {
+    static FsPath convert(PyObject* o) { return FsPath{to_fs_bytes(o)}; }
 };
 
 template <>

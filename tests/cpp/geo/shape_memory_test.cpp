@@ -34,10 +34,11 @@ using namespace qel::geo;
 
 namespace {
 
-static_assert(sizeof(Rectangle) == 16);
-static_assert(sizeof(Polygon) == 16);
-static_assert(sizeof(Path) == 16);
-static_assert(sizeof(Shape) <= 24);
+// Checked when this file compiles: a layer stores every shape twice.
+static_assert(sizeof(Rectangle) == 16, "a rectangle is its two corners, nothing more");
+static_assert(sizeof(Polygon) == 16, "a polygon is a handle to shared vertex data");
+static_assert(sizeof(Path) == 16, "a path is a handle to shared vertex data");
+static_assert(sizeof(Shape) <= 24, "a shape is one of the three plus its tag");
 
 // Concave (an L): it carries four triangle pieces.
 const std::vector<Vertex> kL{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
@@ -46,11 +47,6 @@ std::vector<std::vector<Vertex>> piece_vertices(const Polygon& p) {
     std::vector<std::vector<Vertex>> out;
     for (const Polygon& t : p.pieces()) out.push_back(t.vertices());
     return out;
-}
-
-TEST(ShapeMemory, Sizes) {
-    EXPECT_EQ(sizeof(Rectangle), 16u);
-    EXPECT_LE(sizeof(Shape), 24u);
 }
 
 TEST(ShapeMemory, RectangleShapesAndPolygonCopiesDoNotAllocate) {

@@ -217,12 +217,56 @@ TEST(TriangulationSweep, CoversLargePolygonsExactly) {
     }
 }
 
-// A few thousand vertices used to take minutes (each cut rescanned every
-// vertex against every other); the result is still every triangle.
-TEST(TriangulationReference, LargeConcavePolygonCompletes) {
-    const std::vector<Vertex> v = spiral(2000);
-    const qel::util::CollectWarnings warnings;
-    const std::vector<Triangle> t = triangulate_polygon(v);
-    EXPECT_TRUE(warnings.lines().empty());
-    EXPECT_EQ(t.size(), v.size() - 2);
+// Twice the signed area of a closed outline (exact in 128 bits).
+__int128 twice_area(const std::vector<Vertex>& v) {
+    __int128 a = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Vertex& p = v[i];
+        const Vertex& q = v[(i + 1) % v.size()];
+        a += static_cast<__int128>(p.x) * q.y - static_cast<__int128>(q.x) * p.y;
+    }
+    return a;
+}
+
+// A comb: n teeth hanging from a bar, every notch a reflex vertex, so that
+// nearly every ear test has many reflex vertices to look at.
+std::vector<Vertex> comb(int32_t teeth) {
+    std::vector<Vertex> v{{0, 0}};
+    for (int32_t i = 0; i < teeth; ++i) {
+        v.push_back({20 * i + 10, 0});
+        v.push_back({20 * i + 10, 1000});
+        v.push_back({20 * i + 20, 1000});
+        v.push_back({20 * i + 20, 0});
+    }
+    v.push_back({20 * teeth + 10, 0});
+    v.push_back({20 * teeth + 10, 2000});
+    v.push_back({0, 2000});
+    return v;
+}
+
+// Thousands of vertices used to take minutes (each cut rescanned every
+// vertex against every other). Large concave outlines of different kinds:
+// the spiral (ears come in order), the comb (reflex vertices everywhere) and
+// a random star (ears anywhere). Each must give n - 2 triangles covering
+// exactly the outline's area.
+TEST(TriangulationReference, LargeConcavePolygonsComplete) {
+    std::mt19937 rng(7);
+    const std::pair<const char*, std::vector<Vertex>> cases[] = {
+        {"spiral", spiral(2000)},
+        {"comb", comb(1000)},
+        {"star", star(rng, 4000, 1000000)},
+    };
+    for (const auto& [what, v] : cases) {
+        const qel::util::CollectWarnings warnings;
+        const std::vector<Triangle> t = triangulate_polygon(v);
+        EXPECT_TRUE(warnings.lines().empty()) << what;
+        ASSERT_EQ(t.size(), v.size() - 2) << what;
+        __int128 covered = 0;
+        for (const Triangle& tri : t) {
+            const __int128 a = twice_area({tri[0], tri[1], tri[2]});
+            covered += a < 0 ? -a : a;
+        }
+        const __int128 whole = twice_area(v);
+        EXPECT_TRUE(covered == (whole < 0 ? -whole : whole)) << what;
+    }
 }

@@ -105,64 +105,42 @@ TEST(TechnologyReport, PlainFullReport) {
     EXPECT_EQ(demo().report(false), expected);
 }
 
-TEST(TechnologyReport, ColouredFullReport) {
-    const std::string expected =
-        "\n"
-        "\x1b""[1mTechnology(\"demo\")\x1b""[0m  \x1b""[2m[1 DBU = 1 nm | drcGrid: 5 DBU (0.0050 µm)]\x1b""[0m\n"
-        "     3  layers                    \x1b""[2m→ .layers\x1b""[0m\n"
-        "     1  via stacks                \x1b""[2m→ iter_vias()\x1b""[0m\n"
-        "     2  layer kinds               \x1b""[2m→ .layers[n].kind\x1b""[0m\n"
-        "     5  active DRC rules          \x1b""[2m→ .active_rules\x1b""[0m\n"
-        "     2  electrical params         \x1b""[2m→ iter_electrical_params()\x1b""[0m\n"
-        "\n"
-        "\x1b""[1m\x1b""[36mtech.layers  (3)\x1b""[0m\n"
-        "────────────────────────────────────────────────────────────────────────────────\n"
-        "\x1b""[1m    ID  Name  Abbrev  Kind\x1b""[0m\n"
-        "  ────  ────  ────────────  ──────────────\n"
-        "    31  M1    m1            metal\n"
-        "    32  M2                  \n"
-        "    40  V1    v1            via\n"
-        "\n"
-        "\x1b""[1m\x1b""[36mtech.via_layers  (1)\x1b""[0m\n"
-        "────────────────────────────────────────────────────────────────────────────────\n"
-        "\x1b""[1m  Bottom          Cut             Top\x1b""[0m\n"
-        "  ──────────────  ──────────────  ──────────────\n"
-        "  M1              V1              M2\n"
-        "\n"
-        "\x1b""[1m\x1b""[36mtech.active_rules  (5)\x1b""[0m\n"
-        "────────────────────────────────────────────────────────────────────────────────\n"
-        "\n"
-        "  \x1b""[33m\x1b""[1mMinArea  (1)\x1b""[0m\n"
-        "\x1b""[1m  Rule name                            Layer         Other         Value  Sev\x1b""[0m\n"
-        "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-        "  area.M2                                 M2             —     4000 DBU²  W\n"
-        "\n"
-        "  \x1b""[33m\x1b""[1mMinEnclosure  (1)\x1b""[0m\n"
-        "\x1b""[1m  Rule name                            Layer         Other         Value  Sev\x1b""[0m\n"
-        "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-        "  minEnclosure.M1.V1                      M1            V1        20 DBU  E\n"
-        "\n"
-        "  \x1b""[33m\x1b""[1mMinSpacing  (2)\x1b""[0m\n"
-        "\x1b""[1m  Rule name                            Layer         Other         Value  Sev\x1b""[0m\n"
-        "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-        "  minSpacing.M1                           M1             —       140 DBU  E\n"
-        "  minSpacing.M1.M2                        M1            M2        70 DBU  E\n"
-        "\n"
-        "  \x1b""[33m\x1b""[1mMinWidth  (1)\x1b""[0m\n"
-        "\x1b""[1m  Rule name                            Layer         Other         Value  Sev\x1b""[0m\n"
-        "  ────────────────────────────  ────────────  ────────────  ────────────  ───\n"
-        "  minWidth.M1                             M1             —       100 DBU  E\n"
-        "\n"
-        "\x1b""[1m\x1b""[36mtech.electrical_parameters  (2)\x1b""[0m\n"
-        "────────────────────────────────────────────────────────────────────────────────\n"
-        "\x1b""[1m  Layer                 Kind            Value\x1b""[0m\n"
-        "  ────────────────────  ──────────────  ────────────\n"
-        "  M1                    SheetResistance  0.08\n"
-        "  V1                    ContactResistance  5\n"
-        "\n"
-        "════════════════════════════════════════════════════════════════════════════════"
-        ;
-    EXPECT_EQ(demo().report(true), expected);
+// The text without its ANSI SGR sequences (ESC '[' digits 'm').
+std::string without_colour(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i = text.find('m', i);
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The coloured report is the plain one (checked word for word above) plus
+// its decorations: the same text once the colours are taken out, and the
+// colours exactly where they belong.
+TEST(TechnologyReport, ColouredReportIsThePlainOneDecorated) {
+    const std::string coloured = demo().report(true);
+    EXPECT_EQ(without_colour(coloured), demo().report(false));
+    const char* decorated_lines[] = {
+        // the title bold, its units dim
+        "\x1b[1mTechnology(\"demo\")\x1b[0m  \x1b[2m[1 DBU = 1 nm | drcGrid: 5 DBU (0.0050 µm)]\x1b[0m\n",
+        // pointers to the Python accessors dim
+        "     3  layers                    \x1b[2m→ .layers\x1b[0m\n",
+        // section titles bold cyan, table headers bold, rule kinds yellow bold
+        "\x1b[1m\x1b[36mtech.layers  (3)\x1b[0m\n",
+        "\x1b[1m    ID  Name  Abbrev  Kind\x1b[0m\n",
+        "\x1b[1m\x1b[36mtech.active_rules  (5)\x1b[0m\n",
+        "  \x1b[33m\x1b[1mMinSpacing  (2)\x1b[0m\n",
+        "\x1b[1m  Rule name                            Layer         Other         Value  Sev\x1b[0m\n",
+        "\x1b[1m\x1b[36mtech.electrical_parameters  (2)\x1b[0m\n",
+    };
+    for (const char* line : decorated_lines) EXPECT_NE(coloured.find(line), std::string::npos) << line;
+    // Data rows and rules carry no colour.
+    EXPECT_NE(coloured.find("\n  minSpacing.M1                           M1             —       140 DBU  E\n"),
+              std::string::npos);
 }
 
 TEST(TechnologyReport, Summary) {

@@ -126,6 +126,23 @@ uint32_t GdsReader::scale_of(const GdsLibrary& gds) {
     return util::saturate_u32(std::round(1e-6 / gds.meters_per_dbu));
 }
 
+std::expected<uint32_t, std::string> GdsReader::checked_scale_of(const GdsLibrary& gds) {
+    const double user = gds.user_units_per_dbu;
+    const double meters = gds.meters_per_dbu;
+    if (!(user > 0) || !(meters > 0)) {
+        return std::unexpected(
+            fmt::format("invalid UNITS ({}, {}): the size of a database unit must be positive", user, meters));
+    }
+    const double scale = std::round(1e-6 / meters);
+    if (!(scale >= 1 && scale <= 4294967295.0)) {
+        return std::unexpected(fmt::format(
+            "invalid UNITS ({}, {}): a database unit of {} m gives {} database units per micrometre, "
+            "outside 1..4294967295",
+            user, meters, meters, 1e-6 / meters));
+    }
+    return static_cast<uint32_t>(scale);
+}
+
 geo::Orientation GdsReader::orientation_of(std::optional<uint16_t> strans, std::optional<double> angle) {
     using geo::Orientation;
     if (!strans) return Orientation::R0;
@@ -141,11 +158,11 @@ geo::Orientation GdsReader::orientation_of(std::optional<uint16_t> strans, std::
     }
 }
 
-std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& path) {
+std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& path, Interrupt interrupt) {
     auto fail = [](const CodecError& e) {
         return std::unexpected(IoError(GdsRead{"Failed to load GDS file: " + e.message()}));
     };
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_file_bytes(path, interrupt);
     if (!bytes) return fail(bytes.error());
     // Straight from the records into the cells: the same mapping as
     // convert_library, without building the library value in between.
@@ -170,14 +187,18 @@ std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& pa
         void end_structure() override { cells->end_structure(); }
     } sink;
     sink.names = names;
-    if (auto ok = decode_stream(*bytes, sink); !ok) return fail(ok.error());
+    if (auto ok = decode_stream(*bytes, sink, interrupt); !ok) return fail(ok.error());
+    auto scale = checked_scale_of(*sink.header_value);
+    if (!scale) return fail(CodecError(scale.error()));
     if (auto err = sink.cells->error()) return std::unexpected(*err);
-    GdsReadResult result{std::move(*sink.lib), scale_of(*sink.header_value)};
+    GdsReadResult result{std::move(*sink.lib), *scale};
     return result;
 }
 
 std::expected<GdsReadResult, IoError> GdsReader::convert_library(const GdsLibrary& gds) {
-    GdsReadResult result{library::Library(gds.name), scale_of(gds)};
+    auto scale = checked_scale_of(gds);
+    if (!scale) return std::unexpected(IoError(GdsConversion{scale.error()}));
+    GdsReadResult result{library::Library(gds.name), *scale};
     std::vector<std::string_view> names;
     names.reserve(gds.structures.size());
     for (const GdsStructure& s : gds.structures) names.push_back(s.name);

@@ -36,7 +36,14 @@ std::optional<std::array<uint8_t, 8>> encode_real8(double value) {
     int s = ((t % 4) + 4) % 4;
     int e = (t - s) / 4;
     uint64_t fraction = 0;
-    if (e > 127) return std::nullopt;
+    if (e > 127) {
+        // 2^252 is the double nearest to the largest real, 16^63 (1 - 2^-56),
+        // so decoding that real gives it: it is written back as that real.
+        if (magnitude != std::ldexp(1.0, 252)) return std::nullopt;
+        out.fill(0xFF);
+        out[0] = static_cast<uint8_t>(sign | 0x7F);
+        return out;
+    }
     if (e >= 0) {
         fraction = m << s;
     } else {

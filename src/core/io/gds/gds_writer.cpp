@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -62,6 +64,17 @@ void add_shape(GdsStructure& s, ids::LayerId layer_id, const geo::Shape& shape) 
     s.elements.push_back(e);
 }
 
+// The first name (in identifier order) that a second cell carries too.
+const std::string* first_shared_name(const library::Library& lib, const std::vector<ids::CellId>& ids) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(ids.size());
+    for (ids::CellId id : ids) {
+        const std::string& name = lib.get_cell(id)->name;
+        if (!names.insert(name).second) return &name;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const design::Design& design, uint32_t dbu_per_um) {
@@ -90,6 +103,11 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
         if (a.is_detached() != b.is_detached()) return a.is_detached();
         return a.value < b.value;
     });
+
+    if (const std::string* shared = first_shared_name(lib, ids)) {
+        return std::unexpected(IoError(GdsConversion{
+            fmt::format("two cells are named '{}'; a GDSII library holds one structure per name", *shared)}));
+    }
 
     gds.structures.reserve(ids.size());
     std::vector<ids::LayerId> layer_ids;
@@ -143,10 +161,11 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
     return gds;
 }
 
-std::expected<void, IoError> GdsWriter::write_file(const design::Design& design, const std::string& path) {
+std::expected<void, IoError> GdsWriter::write_file(const design::Design& design, const std::string& path,
+                                                   Interrupt interrupt) {
     auto gds = convert_library(design, design.technology().dbu_per_um());
     if (!gds) return std::unexpected(gds.error());
-    auto written = encode_file(*gds, path);
+    auto written = encode_file(*gds, path, interrupt);
     if (!written) return std::unexpected(IoError(GdsWrite{"Failed to save GDS file: " + written.error().message()}));
     return {};
 }

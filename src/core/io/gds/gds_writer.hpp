@@ -14,6 +14,7 @@
 
 #include "design/design.hpp"
 #include "io/gds/stream_library.hpp"
+#include "io/interrupt.hpp"
 #include "io/io_error.hpp"
 #include "library/library.hpp"
 
@@ -24,11 +25,18 @@ public:
     // N = the design technology's dbu_per_um. Conversion failures are
     // returned as they are; encoding and file failures are GdsWrite
     // "Failed to save GDS file: <reason>". The file is created only once the
-    // whole stream is encoded, so a failed conversion creates nothing.
-    static std::expected<void, IoError> write_file(const design::Design& design, const std::string& path);
+    // whole stream is encoded, so a failed conversion creates nothing; it is
+    // written to a temporary file beside the target and renamed over it
+    // only when complete, so a failure never harms a file already there.
+    // The interrupt is asked while encoding and writing.
+    static std::expected<void, IoError> write_file(const design::Design& design, const std::string& path,
+                                                   Interrupt interrupt = {});
 
     // Fails with GdsConversion "Referenced CellId Id(n) not found in
-    // library" when an instance refers to a cell that is not stored.
+    // library" when an instance refers to a cell that is not stored, and
+    // with GdsConversion "two cells are named '<name>' ..." when two stored
+    // cells share a name: GDSII identifies a structure by its name, so one
+    // of them would be lost to every reader.
     static std::expected<GdsLibrary, IoError> convert_library(const design::Design& design, uint32_t dbu_per_um);
     static std::expected<GdsLibrary, IoError> convert_library(const library::Library& lib, uint32_t dbu_per_um);
 };

@@ -1,11 +1,6 @@
 #include "io/gds/stream_decoder.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <algorithm>
-#include <sys/stat.h>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,6 +8,7 @@
 
 #include "io/gds/record_type.hpp"
 #include "io/gds/record_view.hpp"
+#include "io/input_file.hpp"
 #include "util/string_hash.hpp"
 
 namespace qel::io::gds {
@@ -42,7 +38,8 @@ bool is_element_start(uint8_t type) {
 
 class Decoder {
 public:
-    Decoder(std::span<const uint8_t> bytes, DecodeSink& sink) : cursor_(bytes), sink_(sink) {}
+    Decoder(std::span<const uint8_t> bytes, DecodeSink& sink, Interrupt interrupt)
+        : cursor_(bytes), sink_(sink), interrupt_(interrupt) {}
 
     std::expected<void, CodecError> run() {
         GdsLibrary lib;  // the header only; structures go to the sink
@@ -109,6 +106,7 @@ private:
     // before ENDLIB is an error.
     std::expected<RecordView, CodecError> next() {
         for (;;) {
+            if (interrupt_.step()) return Unexpected(CodecError(kInterruptedText));
             auto r = cursor_.next();
             if (!r) return Unexpected(r.error());
             if (!r->has_value()) {
@@ -356,6 +354,35 @@ private:
         }
     }
 
+    // Values of records that the element's kind does not carry (a stray
+    // PATHTYPE in a BOUNDARY, an ANGLE without STRANS) are read and then
+    // dropped: the value holds only what the format gives the kind, which
+    // is exactly what the encoder writes back.
+    static void drop_foreign_records(GdsElement& e) {
+        const bool path = e.kind == GdsElementKind::Path;
+        const bool text = e.kind == GdsElementKind::Text;
+        const bool ref = e.kind == GdsElementKind::Sref || e.kind == GdsElementKind::Aref;
+        if (!path && !text) {
+            e.path_type.reset();
+            e.width.reset();
+        }
+        if (!path) {
+            e.begin_extension.reset();
+            e.end_extension.reset();
+        }
+        if (!text) e.presentation.reset();
+        if (!ref && !text) {
+            e.strans.reset();
+            e.string = kNoString;
+        }
+        if (!e.strans) {
+            e.mag.reset();
+            e.angle.reset();
+        }
+        if (e.kind != GdsElementKind::Aref) e.columns = e.rows = 0;
+        if (ref) e.layer = e.type = 0;
+    }
+
     std::expected<void, CodecError> finish(const RecordView& start, GdsElement& e, bool have_layer, bool have_type,
                                            bool have_xy, bool have_colrow) {
         const std::string_view kind_name = record_info(start.type)->name;
@@ -371,6 +398,7 @@ private:
             return fail_at(start, fmt::format("{} element with {} point(s) instead of {}", kind_name,
                                               e.point_count, want));
         };
+        drop_foreign_records(e);
         const bool has_string = e.string != kNoString;
         const char* type_name = "DATATYPE";
         switch (e.kind) {
@@ -414,6 +442,7 @@ private:
 
     RecordCursor cursor_;
     DecodeSink& sink_;
+    InterruptEvery interrupt_;
     std::vector<geo::Vertex> points_;
     std::vector<GdsProperty> properties_;
     std::string_view string_;  // views the input buffer
@@ -469,8 +498,8 @@ private:
 
 }  // namespace
 
-std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink) {
-    return Decoder(bytes, sink).run();
+std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink, Interrupt interrupt) {
+    return Decoder(bytes, sink, interrupt).run();
 }
 
 std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes) {
@@ -496,37 +525,15 @@ std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes) {
     return names;
 }
 
-std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path) {
-    // The system call would stop at a NUL and open a different file.
-    if (path.find('\0') != std::string::npos) return Unexpected(CodecError("path contains a NUL byte"));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return Unexpected(CodecError(fmt::format("cannot open {}: {}", path, std::strerror(errno))));
+std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt) {
+    auto bytes = read_input_file(path, kMaxGdsFileBytes, interrupt);
+    if (bytes) return std::move(*bytes);
+    const InputFileError& e = bytes.error();
+    switch (e.stage) {
+        case InputFileError::Stage::Open: return Unexpected(CodecError(fmt::format("cannot open {}: {}", path, e.reason)));
+        case InputFileError::Stage::Read: return Unexpected(CodecError(fmt::format("cannot read {}: {}", path, e.reason)));
+        default: return Unexpected(CodecError(e.reason));
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
-    std::vector<uint8_t> bytes;
-    // The size is a hint only (the file may be a pipe or change while we
-    // read it): read until the end, growing as needed.
-    struct stat st{};
-    std::size_t chunk = std::size_t{1} << 20;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        chunk = static_cast<std::size_t>(st.st_size) + 1;
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (bytes.size() < used + chunk) bytes.resize(used + chunk);
-        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, f);
-        used += got;
-        // A read error (a directory, a failing device) is that error, not a
-        // stream that merely ends early.
-        if (std::ferror(f)) {
-            return Unexpected(CodecError(fmt::format("cannot read {}: {}", path, std::strerror(errno))));
-        }
-        if (got == 0 || std::feof(f)) break;
-        chunk = std::max(chunk, used);
-    }
-    bytes.resize(used);
-    return bytes;
 }
 
 std::expected<GdsLibrary, CodecError> decode_file(const std::string& path) {

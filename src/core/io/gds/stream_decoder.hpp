@@ -21,6 +21,7 @@
 
 #include "io/gds/codec_error.hpp"
 #include "io/gds/stream_library.hpp"
+#include "io/interrupt.hpp"
 
 namespace qel::io::gds {
 
@@ -44,16 +45,23 @@ public:
 };
 
 // Decodes into the sink. On failure the sink may have seen part of the
-// stream; the caller discards what it built.
-std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink);
+// stream; the caller discards what it built. The interrupt is asked every
+// few thousand records; a stop fails with "interrupted".
+std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink,
+                                              Interrupt interrupt = {});
 
 // The STRNAME of every structure in file order, found by walking the record
 // headers only (no validation: decode_stream judges the stream). The views
 // point into bytes.
 std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes);
 
-// The whole content of a file, or the reason it cannot be read.
-std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path);
+// Files larger than this are refused unread (a GDSII file of a whole chip
+// is a few gigabytes at most; the cap keeps a wrong path from exhausting
+// memory). Only regular files are read.
+inline constexpr std::uintmax_t kMaxGdsFileBytes = std::uintmax_t{4} << 30;
+
+// The whole content of a regular file, or the reason it cannot be read.
+std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt = {});
 
 // read_file_bytes then decode_stream.
 std::expected<GdsLibrary, CodecError> decode_file(const std::string& path);

@@ -1,14 +1,11 @@
 #include "io/gds/stream_encoder.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include <fmt/format.h>
 
 #include "io/gds/record_writer.hpp"
+#include "io/replace_file.hpp"
 
 namespace qel::io::gds {
 
@@ -117,7 +114,8 @@ std::expected<void, CodecError> write_element(RecordWriter& w, const GdsStructur
 
 }  // namespace
 
-std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& lib) {
+std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& lib, Interrupt interrupt) {
+    InterruptEvery poll(interrupt);
     std::vector<uint8_t> out;
     std::size_t estimate = 256;
     for (const GdsStructure& s : lib.structures) {
@@ -137,6 +135,7 @@ std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& 
         if (!(ok = w.int16s(RecordType::BgnStr, times))) return Unexpected(ok.error());
         if (!(ok = w.ascii(RecordType::StrName, s.name))) return Unexpected(ok.error());
         for (const GdsElement& e : s.elements) {
+            if (poll.step()) return Unexpected(CodecError(kInterruptedText));
             if (!(ok = write_element(w, s, e))) return Unexpected(ok.error());
         }
         w.no_data(RecordType::EndStr);
@@ -145,29 +144,22 @@ std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& 
     return out;
 }
 
-std::expected<void, CodecError> write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // The system call would stop at a NUL and create a different file.
-    if (path.find('\0') != std::string::npos) return Unexpected(CodecError("path contains a NUL byte"));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return Unexpected(CodecError(fmt::format("cannot create {}: {}", path, std::strerror(errno))));
+std::expected<void, CodecError> write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                                 Interrupt interrupt) {
+    auto written = replace_file(path, bytes, interrupt);
+    if (written) return {};
+    const OutputFileError& e = written.error();
+    switch (e.stage) {
+        case OutputFileError::Stage::Create: return Unexpected(CodecError(fmt::format("cannot create {}: {}", path, e.reason)));
+        case OutputFileError::Stage::Write: return Unexpected(CodecError(fmt::format("cannot write {}: {}", path, e.reason)));
+        default: return Unexpected(CodecError(e.reason));
     }
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    const int write_errno = errno;
-    const bool close_failed = std::fclose(f) != 0;
-    if (written != bytes.size()) {
-        return Unexpected(CodecError(fmt::format("cannot write {}: {}", path, std::strerror(write_errno))));
-    }
-    if (close_failed) {
-        return Unexpected(CodecError(fmt::format("cannot write {}: {}", path, std::strerror(errno))));
-    }
-    return {};
 }
 
-std::expected<void, CodecError> encode_file(const GdsLibrary& lib, const std::string& path) {
-    auto bytes = encode_stream(lib);
+std::expected<void, CodecError> encode_file(const GdsLibrary& lib, const std::string& path, Interrupt interrupt) {
+    auto bytes = encode_stream(lib, interrupt);
     if (!bytes) return Unexpected(bytes.error());
-    return write_file_bytes(path, *bytes);
+    return write_file_bytes(path, *bytes, interrupt);
 }
 
 }  // namespace qel::io::gds

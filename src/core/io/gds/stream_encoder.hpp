@@ -10,15 +10,21 @@
 
 #include "io/gds/codec_error.hpp"
 #include "io/gds/stream_library.hpp"
+#include "io/interrupt.hpp"
 
 namespace qel::io::gds {
 
-std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& lib);
+// The interrupt is asked every few thousand elements; a stop fails with
+// "interrupted".
+std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& lib, Interrupt interrupt = {});
 
-// Writes bytes to a new file at path (replacing one that exists).
-std::expected<void, CodecError> write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes bytes to the file at path through a temporary file in the same
+// folder (io/replace_file.hpp): a file already there is replaced only once
+// the new one is complete, and kept as it was on any failure.
+std::expected<void, CodecError> write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                                 Interrupt interrupt = {});
 
 // Encodes first, so nothing is created when the library cannot be encoded.
-std::expected<void, CodecError> encode_file(const GdsLibrary& lib, const std::string& path);
+std::expected<void, CodecError> encode_file(const GdsLibrary& lib, const std::string& path, Interrupt interrupt = {});
 
 }  // namespace qel::io::gds

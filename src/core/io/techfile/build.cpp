@@ -8,6 +8,7 @@
 #include "io/techfile/units.hpp"
 #include "rules/rule.hpp"
 #include "util/number_format.hpp"
+#include "util/quoted.hpp"
 
 namespace qel::io::techfile {
 namespace {
@@ -33,12 +34,12 @@ std::expected<void, IoError> apply_grid(const TechFileDto& dto, Technology& tech
     // Without techParams mfgGrid the grid stays 1 DBU, mfgGridResolution or not.
     if (grid == nullptr) return {};
     const double g = grid->second;
-    auto grid_dbu = length_to_dbu(g);
+    auto grid_dbu = length_to_dbu(g, "techParams mfgGrid");
     if (!grid_dbu) return std::unexpected(invalid(grid_dbu.error()));
     tech.set_drc_grid_dbu(*grid_dbu);
     if (dto.mfg_grid_resolution) {
         const double r = *dto.mfg_grid_resolution;
-        auto res_dbu = length_to_dbu(r);
+        auto res_dbu = length_to_dbu(r, "mfgGridResolution");
         if (!res_dbu) return std::unexpected(invalid(res_dbu.error()));
         if (*res_dbu != *grid_dbu)
             return std::unexpected(invalid(fmt::format(
@@ -48,9 +49,14 @@ std::expected<void, IoError> apply_grid(const TechFileDto& dto, Technology& tech
     return {};
 }
 
-void add_layers(TechFileDto& dto, Technology& tech, LayerNameMap& layers) {
+std::expected<void, IoError> add_layers(TechFileDto& dto, Technology& tech, LayerNameMap& layers) {
     for (auto& decl : dto.tech_layers) {
-        const auto number = static_cast<std::uint16_t>(decl.number & 0xFFFF);
+        // The parser refuses these already; a record built by hand is held
+        // to the same range rather than wrapped onto another layer.
+        if (decl.number > 65535)
+            return std::unexpected(invalid(fmt::format("techLayers number {} of {} is outside 0..65535", decl.number,
+                                                       util::quoted(decl.name))));
+        const auto number = static_cast<std::uint16_t>(decl.number);
         const LayerId id{number, 0};
         const auto [r, g, b, a] = default_layer_color(number);
         tech::LayerStyle style{decl.name, tech::LayerStyle::pack_color(r, g, b, a), true,
@@ -59,6 +65,7 @@ void add_layers(TechFileDto& dto, Technology& tech, LayerNameMap& layers) {
         tech.set_layer_abbrev(id, std::move(decl.abbrev));
         layers[std::move(decl.name)] = id;
     }
+    return {};
 }
 
 void add_vias(const TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
@@ -134,11 +141,11 @@ std::expected<void, IoError> add_rules(const TechFileDto& dto, Technology& tech,
 
         std::optional<rules::RuleKind> kind;
         if (std::holds_alternative<MinAreaDecl>(decl)) {
-            auto area = area_to_dbu2(p.value);
+            auto area = area_to_dbu2(p.value, fmt::format("rule {} value", p.generated_name));
             if (!area) return std::unexpected(invalid(area.error()));
             kind = rules::RuleKind::min_area(*area);
         } else {
-            auto len = length_to_dbu(p.value);
+            auto len = length_to_dbu(p.value, fmt::format("rule {} value", p.generated_name));
             if (!len) return std::unexpected(invalid(len.error()));
             switch (decl.index()) {
                 case 0: kind = rules::RuleKind::min_width(*len); break;
@@ -187,7 +194,7 @@ std::expected<tech::Technology, IoError> into_technology(TechFileDto dto) {
     tech.set_name(std::move(dto.name));
     if (auto grid = apply_grid(dto, tech); !grid) return std::unexpected(grid.error());
     LayerNameMap layers;
-    add_layers(dto, tech, layers);
+    if (auto added = add_layers(dto, tech, layers); !added) return std::unexpected(added.error());
     add_vias(dto, tech, layers);
     add_purposes(dto, tech, layers);
     add_functions(dto, tech, layers);

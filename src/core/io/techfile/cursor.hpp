@@ -3,6 +3,7 @@
 // expected kind or fails with a message naming the caller's context and the
 // token found; past the end they fail with "unexpected end of file in ...".
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -18,16 +19,19 @@ public:
     explicit Cursor(const TokenList& tokens) : tokens_(tokens) {}
 
     bool at_end() const { return index_ >= tokens_.size(); }
-    // The next token, or nullptr at the end of the input.
-    const Token* peek() const { return at_end() ? nullptr : &tokens_[index_].token; }
+    // The kind of the next token, or nullopt at the end of the input.
+    std::optional<TokenKind> peek() const {
+        return at_end() ? std::nullopt : std::optional<TokenKind>(tokens_.kind(index_));
+    }
     template <class T>
     bool next_is() const {
-        const Token* t = peek();
-        return t != nullptr && std::holds_alternative<T>(*t);
+        return peek() == kind_of<T>();
     }
+    // The line of the next token (0 at the end of the input).
+    std::uint64_t line() const { return at_end() ? 0 : tokens_.line(index_); }
 
-    // The next token (nullptr at the end) and moves past it.
-    const Token* advance();
+    // The kind of the next token (nullopt at the end) and moves past it.
+    std::optional<TokenKind> advance();
 
     std::expected<std::string, ParseError> expect_name(std::string_view context);
     std::expected<void, ParseError> expect_open(std::string_view context);

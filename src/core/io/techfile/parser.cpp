@@ -1,9 +1,13 @@
 #include "io/techfile/parser.hpp"
 
+#include <cmath>
+#include <optional>
 #include <fmt/format.h>
 #include <string_view>
 
 #include "io/techfile/cursor.hpp"
+#include "util/number_format.hpp"
+#include "util/quoted.hpp"
 #include "util/saturate.hpp"
 
 // Unwraps an expected value or returns its error from the enclosing function.
@@ -50,7 +54,12 @@ Status parse_tech_params(Cursor& c, TechFileDto& dto) {
 }
 
 // techLayers and techPurposes share one tuple shape: ( name number [abbrev] ).
-Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_view what) {
+// A layer number outside 0..65535 (it becomes the GDSII layer number) is
+// refused at its line: wrapped or clamped it would silently alias another
+// layer. Purpose numbers only describe (real files give "drawing -1"), so
+// they keep the plain 32-bit clamp.
+Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_view what,
+                         std::optional<double> max_number) {
     const std::string tuple = fmt::format("{} tuple", what);
     const std::string name_ctx = fmt::format("{} name", what);
     const std::string number_ctx = fmt::format("{} number", what);
@@ -58,7 +67,15 @@ Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_
     while (c.next_is<OpenParenToken>()) {
         QEL_TRY_VOID(c.expect_open(tuple));
         QEL_TRY(name, c.expect_name(name_ctx));
+        const std::uint64_t number_line = c.line();
         QEL_TRY(number, c.expect_number(number_ctx));
+        // Truncated toward zero, so -0.5 is still layer 0 and 31.9 layer 31.
+        if (max_number && !(std::trunc(number) >= 0 && std::trunc(number) <= *max_number)) {
+            return std::unexpected(ParseError{fmt::format("{} {} of {} is outside 0..{}", number_ctx,
+                                                          util::shortest_decimal(number), util::quoted(name),
+                                                          util::shortest_decimal(*max_number)),
+                                              number_line});
+        }
         std::string abbrev;
         if (next_is_name(c)) {
             QEL_TRY(a, c.expect_name(abbrev_ctx));
@@ -172,8 +189,8 @@ std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_
     if (section == "controls") {
         if (sub == "techParams") return parse_tech_params(c, dto);
     } else if (section == "layerDefinitions") {
-        if (sub == "techLayers") return parse_layer_decls(c, dto.tech_layers, "techLayers");
-        if (sub == "techPurposes") return parse_layer_decls(c, dto.tech_purposes, "techPurposes");
+        if (sub == "techLayers") return parse_layer_decls(c, dto.tech_layers, "techLayers", 65535.0);
+        if (sub == "techPurposes") return parse_layer_decls(c, dto.tech_purposes, "techPurposes", std::nullopt);
         if (sub == "techLayerPurposePriorities") return parse_priorities(c, dto);
     } else if (section == "layerRules") {
         if (sub == "viaLayers") return parse_via_layers(c, dto);

@@ -34,7 +34,7 @@ std::string utf8(char32_t c) {
 }
 
 // Trims Unicode white space from both ends of a UTF-8 text.
-std::string trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t p = begin;
@@ -47,7 +47,7 @@ std::string trim(std::string_view s) {
         const char32_t c = next_char(s, p);
         if (!is_white_space(c)) end = p;
     }
-    return std::string(s.substr(begin, end - begin));
+    return s.substr(begin, end - begin);
 }
 
 // Reads a decimal floating-point literal the way the number grammar allows:
@@ -73,10 +73,14 @@ std::optional<double> read_float(std::string_view text) {
 
 class Tokenizer {
 public:
-    explicit Tokenizer(std::string_view text) : text_(text) {}
+    Tokenizer(std::string_view text, Interrupt interrupt) : text_(text), interrupt_(interrupt, 1u << 16) {}
 
     std::expected<TokenList, ParseError> run() {
+        // Token texts are placed by 32-bit offsets.
+        if (text_.size() > TokenList::kMaxText)
+            return std::unexpected(ParseError{fmt::format("text larger than {} bytes", TokenList::kMaxText), 0});
         while (pos_ < text_.size()) {
+            if (interrupt_.step()) return std::unexpected(ParseError{kInterruptedText, 0});
             const std::size_t start = pos_;
             const char32_t c = next();
             if (c == '\n') {
@@ -86,7 +90,7 @@ public:
             } else if (c == ';') {
                 skip_to_line_end();
             } else if (c == '(') {
-                push(OpenParenToken{});
+                tokens_.push(TokenKind::OpenParen, line_);
             } else if (c == ')') {
                 close_paren();
             } else if (c == '"') {
@@ -114,7 +118,6 @@ private:
         std::size_t p = pos_;
         return next_char(text_, p);
     }
-    void push(Token t) { tokens_.push_back(LineToken{std::move(t), line_}); }
 
     // Leaves pos_ at the line feed (or the end), so the main loop counts it.
     void skip_to_line_end() {
@@ -131,23 +134,21 @@ private:
             if (c == '\n' || !is_white_space(c)) break;
             p = q;
         }
-        CloseParenToken tok;
         if (p < text_.size() && text_[p] == ';') {
             const std::size_t begin = p + 1;
             const auto nl = text_.find('\n', begin);
             const std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
-            std::string comment = trim(text_.substr(begin, end - begin));
-            if (!comment.empty()) tok.comment = std::move(comment);
+            // An empty comment is no comment: both are stored as "".
+            tokens_.push(TokenKind::CloseParen, line, trim(text_.substr(begin, end - begin)));
             pos_ = end;
             if (nl != std::string_view::npos) {
                 ++pos_;  // the line feed ending the comment is consumed here
-                tokens_.push_back(LineToken{std::move(tok), line});
                 ++line_;
-                return;
             }
+            return;
         }
         // Otherwise the blanks looked at are ordinary white space; leave them.
-        tokens_.push_back(LineToken{std::move(tok), line});
+        tokens_.push(TokenKind::CloseParen, line);
     }
 
     std::optional<ParseError> quoted_string() {
@@ -158,7 +159,7 @@ private:
         std::string_view body = text_.substr(pos_, close - pos_);
         for (char ch : body)
             if (ch == '\n') ++line_;
-        tokens_.push_back(LineToken{TextToken{std::string(body)}, line});
+        tokens_.push(TokenKind::Text, line, body);
         pos_ = close + 1;
         return std::nullopt;
     }
@@ -189,12 +190,12 @@ private:
             auto [ptr, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), value);
             if (ec != std::errc{} || ptr != lit.data() + lit.size())
                 return ParseError{fmt::format("invalid integer literal '{}'", lit), line_};
-            push(IntegerToken{value});
+            tokens_.push_integer(value, line_);
             return std::nullopt;
         }
         const auto value = read_float(lit);
         if (!value) return ParseError{fmt::format("invalid number literal '{}'", lit), line_};
-        push(NumberToken{*value});
+        tokens_.push_number(*value, line_);
         return std::nullopt;
     }
 
@@ -205,19 +206,20 @@ private:
             if (!is_alphanumeric(c) && c != '_') break;
             pos_ = p;
         }
-        push(WordToken{std::string(text_.substr(start, pos_ - start))});
+        tokens_.push(TokenKind::Word, line_, text_.substr(start, pos_ - start));
     }
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::uint64_t line_ = 1;
+    InterruptEvery interrupt_;
     TokenList tokens_;
 };
 
 }  // namespace
 
-std::expected<TokenList, ParseError> tokenize(std::string_view text) {
-    return Tokenizer(text).run();
+std::expected<TokenList, ParseError> tokenize(std::string_view text, Interrupt interrupt) {
+    return Tokenizer(text, interrupt).run();
 }
 
 }  // namespace qel::io::techfile

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -61,6 +62,17 @@ TEST(GdsReal, RandomDoublesRoundTripBitExact) {
     auto neg_zero = encode_real8(-0.0);
     ASSERT_TRUE(neg_zero.has_value());
     EXPECT_TRUE(std::signbit(decode_real8(*neg_zero)));
+}
+
+TEST(GdsReal, LargestRealDecodesToADoubleThatWritesBack) {
+    // 16^63 (1 - 2^-56) rounds to the double 2^252, one step above the
+    // largest real: it must still encode, as that largest real.
+    const double largest = decode_real8(hex8("FFFFFFFFFFFFFFFF"));
+    EXPECT_EQ(largest, -std::ldexp(1.0, 252));
+    auto enc = encode_real8(largest);
+    ASSERT_TRUE(enc.has_value());
+    EXPECT_EQ(decode_real8(*enc), largest);
+    EXPECT_FALSE(encode_real8(std::nextafter(std::ldexp(1.0, 252), INFINITY)).has_value());
 }
 
 TEST(GdsReal, OutOfRangeValues) {
@@ -420,6 +432,68 @@ TEST(GdsDecode, CorruptedBytesNeverCrash) {
         }
     }
     EXPECT_GT(failures, 0u);
+}
+
+// Long encodes and decodes ask their Interrupt every 4096 elements or
+// records and stop at the first yes.
+TEST(GdsCodec, EncodeAndDecodeAnswerTheInterrupt) {
+    GdsLibrary lib;
+    lib.name = "L";
+    lib.user_units_per_dbu = 0.001;
+    lib.meters_per_dbu = 1e-9;
+    GdsStructure& s = lib.structures.emplace_back();
+    s.name = "TOP";
+    const qel::geo::Vertex square[5] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    for (int i = 0; i < 20000; ++i) {
+        GdsElement e;
+        s.set_points(e, square);
+        s.elements.push_back(e);
+    }
+    auto third_time = [](void* n) { return ++*static_cast<int*>(n) == 3; };
+    int asked = 0;
+    auto stopped = encode_stream(lib, qel::io::Interrupt(third_time, &asked));
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().message(), "interrupted");
+    EXPECT_EQ(asked, 3);
+
+    auto bytes = encode_stream(lib);
+    ASSERT_TRUE(bytes.has_value());
+    struct Ignore : DecodeSink {
+        void header(const GdsLibrary&) override {}
+        void begin_structure(std::string_view, const GdsTimes&) override {}
+        void element(const GdsElement&, std::span<const qel::geo::Vertex>, std::span<const GdsProperty>,
+                     std::string_view) override {}
+        void end_structure() override {}
+    } sink;
+    asked = 0;
+    auto decoded = decode_stream(*bytes, sink, qel::io::Interrupt(third_time, &asked));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().message(), "interrupted");
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(decode_stream(*bytes, sink).has_value());
+}
+
+// Inputs the fuzz targets found (tests/cpp/io/gds/fixtures/fuzz_*.gds): each
+// decodes, and what decodes encodes and decodes to the same value.
+TEST(GdsFiles, FuzzFindingsRoundTrip) {
+    namespace fs = std::filesystem;
+    // __FILE__ is relative when compiled from build/; tests run from the repository root.
+    const fs::path here(__FILE__);
+    const fs::path dir = here.is_absolute() ? here.parent_path() / "fixtures" : fs::path("tests/cpp/io/gds/fixtures");
+    std::size_t seen = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("fuzz_")) continue;
+        ++seen;
+        auto lib = decode_file(entry.path().string());
+        ASSERT_TRUE(lib.has_value()) << name << ": " << lib.error().message();
+        auto bytes = encode_stream(*lib);
+        ASSERT_TRUE(bytes.has_value()) << name << ": " << bytes.error().message();
+        auto again = decode_stream(*bytes);
+        ASSERT_TRUE(again.has_value()) << name;
+        EXPECT_EQ(*again, *lib) << name;
+    }
+    EXPECT_GE(seen, 2u);
 }
 
 TEST(GdsFiles, MissingFileAndRoundTripThroughDisk) {

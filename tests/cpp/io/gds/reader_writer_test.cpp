@@ -228,15 +228,40 @@ TEST(GdsReader, DuplicateStructureNames) {
 TEST(GdsReader, ScaleCountsDatabaseUnitsPerMicrometre) {
     struct Case { double meters; uint32_t scale; };
     const Case cases[] = {{1e-9, 1000}, {1e-8, 100}, {1e-6, 1}, {5e-10, 2000}, {2.5e-10, 4000},
-                          {4e-6, 0},    {2e-6, 1},   // 0.5 rounds half away from zero
-                          {0.0, 4294967295u}, {-1e-9, 0}, {NAN, 0}, {1e-20, 4294967295u}};
+                          {2e-6, 1}};  // 0.5 rounds half away from zero
     for (const Case& c : cases) {
         GdsLibrary gds;
         gds.meters_per_dbu = c.meters;
-        EXPECT_EQ(GdsReader::scale_of(gds), c.scale) << c.meters;
+        EXPECT_EQ(GdsReader::checked_scale_of(gds), c.scale) << c.meters;
     }
     EXPECT_EQ(read_bytes(stream({}, 0.01, 1e-8)).scale, 100u);
     EXPECT_EQ(read_bytes(stream({})).library.name, "LIB");
+}
+
+TEST(GdsReader, InvalidUnitsAreReadErrorsNotSaturatedScales) {
+    struct Case { double user, meters; const char* reason; };
+    const Case cases[] = {
+        {0.001, 0.0, "invalid UNITS (0.001, 0): the size of a database unit must be positive"},
+        {0.001, -1e-9, "invalid UNITS (0.001, -1e-09): the size of a database unit must be positive"},
+        {0.0, 1e-9, "invalid UNITS (0, 1e-09): the size of a database unit must be positive"},
+        {0.001, 1e-20, "invalid UNITS (0.001, 1e-20): a database unit of 1e-20 m gives 100000000000000 database units "
+                       "per micrometre, outside 1..4294967295"},
+        {0.001, 4e-6, "invalid UNITS (0.001, 4e-06): a database unit of 4e-06 m gives 0.25 database units "
+                      "per micrometre, outside 1..4294967295"},
+    };
+    const std::string path = temp_path("bad_units.gds");
+    for (const Case& c : cases) {
+        const Bytes bytes = stream(structure("A", {}), c.user, c.meters);
+        ASSERT_TRUE(write_file_bytes(path, bytes).has_value());
+        auto read = GdsReader::read_file(path);
+        ASSERT_FALSE(read.has_value()) << c.meters;
+        EXPECT_EQ(read.error().message(), std::string("GDS read failed: Failed to load GDS file: ") + c.reason);
+        auto gds = decode_stream(bytes);
+        ASSERT_TRUE(gds.has_value());
+        auto converted = GdsReader::convert_library(*gds);
+        ASSERT_FALSE(converted.has_value());
+        EXPECT_EQ(converted.error().message(), std::string("GDS conversion error: ") + c.reason);
+    }
 }
 
 TEST(GdsReader, ReadFileErrors) {
@@ -277,11 +302,11 @@ TEST(GdsReader, CorruptedFilesReadLikeTheirDecoding) {
         ASSERT_TRUE(write_file_bytes(path, b).has_value());
         auto via_file = GdsReader::read_file(path);
         auto gds = decode_stream(b);
-        ASSERT_EQ(via_file.has_value(), gds.has_value()) << "round " << round;
-        if (!gds) continue;
+        // A flip may also spoil UNITS, which both paths refuse.
+        auto via_value = gds ? GdsReader::convert_library(*gds) : std::unexpected(io::IoError(io::GdsRead{}));
+        ASSERT_EQ(via_file.has_value(), via_value.has_value()) << "round " << round;
+        if (!via_value) continue;
         ++decoded;
-        auto via_value = GdsReader::convert_library(*gds);
-        ASSERT_TRUE(via_value.has_value());
         expect_same_libraries(via_file->library, via_value->library);
         EXPECT_EQ(via_file->scale, via_value->scale);
     }
@@ -364,6 +389,26 @@ TEST(GdsWriter, MissingChildFailsBeforeTheFileIsCreated) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(GdsWriter, SharedCellNameIsRefusedBeforeAnyFileIsTouched) {
+    // Two structures of one name: every reader would keep only one of them.
+    library::Library lib("L");
+    lib.create_cell("A");
+    library::Cell second("INV");
+    second.add_shape_unchecked(1, 0, geo::Shape(geo::Rectangle({0, 0}, {1, 1})));
+    lib.add_cell(std::move(second));
+    lib.create_cell("INV");
+    const std::string path = temp_path("shared_name.gds");
+    const Bytes before = stream(structure("OLD", {}));
+    ASSERT_TRUE(write_file_bytes(path, before).has_value());
+    auto r = GdsWriter::write_file(make_design(lib), path);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), io::IoError(io::GdsConversion{
+                             "two cells are named 'INV'; a GDSII library holds one structure per name"}));
+    auto kept = read_file_bytes(path);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, before);
+}
+
 TEST(GdsWriter, ZeroScaleAndBadPathAreWriteErrors) {
     library::Library lib("L");
     lib.create_cell("A");
@@ -395,7 +440,7 @@ TEST(GdsRoundTrip, WriteThenRead) {
         top.add_instance({"ignored", leaf_id, {static_cast<int32_t>(100 * i), -3, geo::kAllOrientations[i]}}, lib);
     }
     lib.add_cell(std::move(top));
-    lib.create_cell("LEAF");  // a second cell of the same name is written too
+    lib.create_cell("EMPTY");
 
     const std::string path = temp_path("roundtrip.gds");
     ASSERT_TRUE(GdsWriter::write_file(make_design(lib, 2000), path).has_value());
@@ -404,6 +449,7 @@ TEST(GdsRoundTrip, WriteThenRead) {
     EXPECT_EQ(back->scale, 2000u);
     EXPECT_EQ(back->library.name, "RT");
     EXPECT_EQ(back->library.cells().size(), 3u);
+    EXPECT_NE(back->library.get_cell_by_name("EMPTY"), nullptr);
 
     const library::Cell* l = back->library.get_cell(CellId::Id(0));
     ASSERT_NE(l, nullptr);

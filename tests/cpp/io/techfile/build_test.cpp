@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <tuple>
 
+#include "io/techfile/build.hpp"
 #include "io/techfile/reader.hpp"
 
 namespace qel::io::techfile {
@@ -59,10 +60,18 @@ TEST(Build, SingleLayerWithAbbreviationAndDefaultStyle) {
     EXPECT_EQ(t.layer_id("Metal1"), (LayerId{31, 0}));
 }
 
-TEST(Build, LayerNumbersKeepTheirLow16BitsAndLaterNamesWin) {
-    const Technology t = load(layers("( Big 65567 ) ( A 5 ) ( A 6 )") + rules("( minWidth \"A\" 0.1 )"));
-    EXPECT_NE(t.get_layer_def(LayerId{31, 0}), nullptr);  // 65567 & 0xFFFF
+TEST(Build, LaterLayerNamesWinAndOutOfRangeNumbersAreRefused) {
+    const Technology t = load(layers("( Top 65535 ) ( A 5 ) ( A 6 )") + rules("( minWidth \"A\" 0.1 )"));
+    EXPECT_NE(t.get_layer_def(LayerId{65535, 0}), nullptr);
     EXPECT_EQ(t.rules()[0].rule.scope, rules::RuleScope::intra_layer(LayerId{6, 0}));
+
+    // A record built by hand (not through the parser) meets the same range:
+    // 65567 must not land on layer 31.
+    TechFileDto dto;
+    dto.tech_layers.push_back(LayerDeclDto{"Big", "Big", 65567});
+    auto r = into_technology(std::move(dto));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "invalid tech file entry: techLayers number 65567 of \"Big\" is outside 0..65535");
 }
 
 TEST(Build, RuleKindsScopesNamesAndThresholds) {
@@ -75,7 +84,7 @@ TEST(Build, RuleKindsScopesNamesAndThresholds) {
         ( minSpacing "M1" "M2" 0.2 )
         ( minNotch "M2" 0.0999999 )
         ( minArea "M1" 0.01 )
-        ( minWidth "V1" -0.1 ))") +
+        ( minWidth "V1" 0 ))") +
                               "physicalRules( orderedSpacingRules( ( minEnclosure \"M1\" \"V1\" 0.05 ) ) )");
     const LayerId m1{31, 0}, m2{32, 0}, v1{50, 0};
     std::vector<std::string> names;
@@ -95,7 +104,7 @@ TEST(Build, RuleKindsScopesNamesAndThresholds) {
     EXPECT_EQ(rule_named(t, "minSpacing.M1.M2").scope, rules::RuleScope::inter_layer(m1, m2));
     EXPECT_EQ(rule_named(t, "minNotch.M2").kind, rules::RuleKind::min_notch(100));
     EXPECT_EQ(rule_named(t, "minArea.M1").kind, rules::RuleKind::min_area(10000));
-    EXPECT_EQ(rule_named(t, "minWidth.V1").kind, rules::RuleKind::min_width(0));
+    EXPECT_EQ(rule_named(t, "minWidth.V1").kind, rules::RuleKind::min_width(0));  // 0 is a value, not a clamp
     EXPECT_EQ(rule_named(t, "minEnclosure.M1.V1").kind, rules::RuleKind::min_enclosure(50));
     EXPECT_EQ(rule_named(t, "minEnclosure.M1.V1").scope, rules::RuleScope::inter_layer(m1, v1));
     EXPECT_EQ(t.min_enclosure(m1, v1), 50u);
@@ -145,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrCase{"controls( techParams( ( mfgGrid 0.0005 ) ) )",
                 "invalid tech file entry: length 0.0005 µm does not convert to a whole number of DBU (got "
                 "0.5000, expected integer)"},
+        // Values outside their field name the field and the value.
+        ErrCase{"controls( techParams( ( mfgGrid -0.005 ) ) )",
+                "invalid tech file entry: techParams mfgGrid -0.005 µm is outside 0..4294967295 DBU"},
+        ErrCase{"controls( techParams( ( mfgGrid 1e30 ) ) )",
+                "invalid tech file entry: techParams mfgGrid 1000000000000000000000000000000 µm is outside "
+                "0..4294967295 DBU"},
+        ErrCase{"controls( techParams( ( mfgGrid 0.005 ) ) ) physicalRules( mfgGridResolution( ( -0.005 ) ) )",
+                "invalid tech file entry: mfgGridResolution -0.005 µm is outside 0..4294967295 DBU"},
+        ErrCase{kM1M2V1 + rules("( minWidth \"V1\" -0.1 )"),
+                "invalid tech file entry: rule minWidth.V1 value -0.1 µm is outside 0..4294967295 DBU"},
+        ErrCase{kM1M2V1 + rules("( minArea \"M1\" -2 )"),
+                "invalid tech file entry: rule minArea.M1 value -2 µm² is outside 0..18446744073709551615 DBU²"},
         ErrCase{"controls( techParams( ( mfgGrid 0.005 ) ) ) physicalRules( mfgGridResolution( ( 0.001 ) ) )",
                 "invalid tech file entry: mfgGridResolution (0.001 µm = 1 DBU) does not match techParams "
                 "mfgGrid (0.005 µm = 5 DBU)"},

@@ -44,7 +44,7 @@ layerDefinitions(
  techLayers(
   ( Metal1 31 )
   ( Metal2 32 "M2" )
-  ( Neg -3 )
+  ( Small -0.5 )
   ( Frac 31.9 M )
  )
  techLayerPurposePriorities( ( Metal1 drawing ) ( "Metal2" "pin" ) )
@@ -83,7 +83,7 @@ devices( tcCreateCDSDeviceClass() )
     EXPECT_EQ(dto.tech_purposes, (std::vector<LayerDeclDto>{{"drawing", "drw", 252}, {"pin", "pin", 251}}));
     EXPECT_EQ(dto.tech_layers, (std::vector<LayerDeclDto>{{"Metal1", "Metal1", 31},
                                                           {"Metal2", "M2", 32},
-                                                          {"Neg", "Neg", 0},
+                                                          {"Small", "Small", 0},
                                                           {"Frac", "M", 31}}));
     EXPECT_EQ(dto.layer_purpose_priorities,
               (std::vector<std::pair<std::string, std::string>>{{"Metal1", "drawing"}, {"Metal2", "pin"}}));
@@ -163,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrCase{"physicalRules( spacingRules(\n( minWidth \"M1\" 3 x ) ) )",
                 "expected ')' in DRC rule tuple, got Word(\"x\")", 2},
         ErrCase{"techDisplays( ( a \")\" ( b ) )", "unterminated section (unmatched '(')", 0},
+        // Layer numbers outside their field are refused where they stand,
+        // never clamped or wrapped onto another layer.
+        ErrCase{"layerDefinitions( techLayers(\n ( bigA 65537 ) ) )",
+                "techLayers number 65537 of \"bigA\" is outside 0..65535", 2},
+        ErrCase{"layerDefinitions( techLayers( ( neg -1 ) ) )", "techLayers number -1 of \"neg\" is outside 0..65535",
+                1},
+        ErrCase{"layerDefinitions( techLayers( ( huge 1e999 ) ) )",
+                "techLayers number inf of \"huge\" is outside 0..65535", 1},
         ErrCase{"layerDefinitions( techLayers( ( 5 1 ) ) )",
                 "expected name (word or quoted string) in techLayers name, got Integer(5)", 1},
         ErrCase{"layerRules( streamLayers( ( 5 1 0 t ) ) )",

@@ -158,20 +158,36 @@ TEST(Robustness, SeededRandomMutations) {
 }
 
 // Inputs built to stress the depth and length limits rather than by chance.
+// Extreme shapes of input, each with its one right outcome: an empty
+// technology where nothing is read, or the exact error. Deep nesting and
+// long runs must neither recurse nor take quadratic time.
 TEST(Robustness, PathologicalShapes) {
-    const std::string cases[] = {
-        std::string(1 << 20, '('),
-        "controls(" + std::string(1 << 18, ')'),
-        "layerDefinitions( techDisplays(" + std::string(100000, '(') + std::string(100000, ')') + ") )",
-        "\"" + std::string(100000, 'x'),
-        std::string(100000, ';'),
-        std::string(200000, 'a'),
-        "physicalRules( spacingRules(" + std::string(50000, '(') + " ) )",
+    struct Case {
+        std::string input;
+        std::string error;  // empty: loads, with no layers and no rules
     };
-    for (const auto& input : cases) {
-        auto r = TechFileReader::parse_str(input);
-        const std::string problem = check_outcome(input, r);
-        EXPECT_TRUE(problem.empty()) << input.substr(0, 40) << ": " << problem;
+    const Case cases[] = {
+        {std::string(1 << 20, '('), ""},                            // not words: passed over
+        {"controls(" + std::string(1 << 18, ')'), ""},               // an empty section, then stray ')'
+        {"layerDefinitions( techDisplays(" + std::string(100000, '(') + std::string(100000, ')') + ") )", ""},
+        {std::string(100000, ';'), ""},                             // one comment
+        {"\"" + std::string(100000, 'x'), "tech file parse error at line 1: unterminated string literal"},
+        {std::string(200000, 'a'), "tech file parse error at line 0: unexpected end of file in " + std::string(200000, 'a')},
+        {"physicalRules( spacingRules(" + std::string(50000, '(') + " ) )",
+         "tech file parse error at line 1: expected word/identifier in DRC rule name, got OpenParen"},
+        {"layerDefinitions( techDisplays(" + std::string(100000, '('),
+         "tech file parse error at line 0: unterminated section (unmatched '(')"},
+    };
+    for (const Case& c : cases) {
+        auto r = TechFileReader::parse_str(c.input);
+        if (c.error.empty()) {
+            ASSERT_TRUE(r.has_value()) << c.input.substr(0, 40) << ": " << r.error().message();
+            EXPECT_EQ(r->layer_count(), 0u) << c.input.substr(0, 40);
+            EXPECT_TRUE(r->rules().empty()) << c.input.substr(0, 40);
+        } else {
+            ASSERT_FALSE(r.has_value()) << c.input.substr(0, 40);
+            EXPECT_EQ(r.error().message(), c.error) << c.input.substr(0, 40);
+        }
     }
 }
 

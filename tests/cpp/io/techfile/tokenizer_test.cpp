@@ -96,6 +96,31 @@ TEST(Tokenize, MinusZeroAndHugeExponents) {
     EXPECT_EQ(std::get<NumberToken>((*r)[2].token).value, 0.0);
 }
 
+TEST(Tokenize, AnInterruptStopsALongText) {
+    int questions = 0;
+    auto count_and_stop = [](void* n) { return ++*static_cast<int*>(n) == 3; };
+    auto r = tokenize(std::string(1 << 20, '('), Interrupt(count_and_stop, &questions));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), (ParseError{"interrupted", 0}));
+    EXPECT_EQ(questions, 3);  // asked every 64 Ki characters, stopped at once
+}
+
+TEST(Tokenize, CompactListGivesBackEveryTokenAcrossBlocks) {
+    // 10000 tokens span three storage blocks; each reads back with its line.
+    std::string text;
+    for (int i = 0; i < 2500; ++i) text += "w" + std::to_string(i) + " \"t\" " + std::to_string(i) + " ) ; c\n";
+    auto r = tokenize(text);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->size(), 10000u);
+    for (std::size_t i = 0; i < 2500; ++i) {
+        const std::uint64_t line = i + 1;
+        EXPECT_EQ((*r)[4 * i], (LineToken{WordToken{"w" + std::to_string(i)}, line}));
+        EXPECT_EQ((*r)[4 * i + 1], (LineToken{TextToken{"t"}, line}));
+        EXPECT_EQ((*r)[4 * i + 2], (LineToken{IntegerToken{static_cast<std::int64_t>(i)}, line}));
+        EXPECT_EQ((*r)[4 * i + 3], (LineToken{CloseParenToken{"c"}, line}));
+    }
+}
+
 TEST(TokenDebug, QuotesAndEscapes) {
     EXPECT_EQ(debug_form(WordToken{"a\"b\\c\t"}), "Word(\"a\\\"b\\\\c\\t\")");
     EXPECT_EQ(debug_form(TextToken{std::string("\x01", 1)}), "Text(\"\\u{1}\")");
