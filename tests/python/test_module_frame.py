@@ -424,3 +424,22 @@ class TestStub:
                              cwd=tmp_path, env=env, capture_output=True, text=True, timeout=600)
         assert run.returncode == 0, run.stdout + run.stderr
         assert "Success: no issues found" in run.stdout
+
+    def test_readme_examples_type_check(self, tmp_path):
+        """The README's Python blocks, read as one script in order, pass
+        `mypy --strict` against the stubs."""
+        import os
+        import re
+        import subprocess
+        from pathlib import Path
+        pytest.importorskip("mypy")
+        readme = Path(__file__).resolve().parents[2] / "README.md"
+        blocks = re.findall(r"```python\n(.*?)```", readme.read_text(), re.S)
+        assert blocks
+        script = tmp_path / "readme_examples.py"
+        script.write_text("".join(blocks))
+        package_root = str(Path(qel_zun.__file__).resolve().parents[1])
+        env = dict(os.environ, PYTHONPATH=package_root)
+        run = subprocess.run([sys.executable, "-m", "mypy", "--strict", script.name],
+                             cwd=tmp_path, env=env, capture_output=True, text=True, timeout=600)
+        assert run.returncode == 0, run.stdout + run.stderr
