@@ -35,7 +35,8 @@ def read_order(architecture: Path) -> list[tuple[str, Path]]:
     for line in lines[fence + 1:]:
         if line.startswith("```"):
             break
-        if line.strip():
+        # An indented line continues the description of the folder above it.
+        if line.strip() and not line[0].isspace():
             folder = Path(line.split()[0].rstrip("/"))
             order.append((folder.name, folder))
     return order
