@@ -79,7 +79,7 @@ I32_MAX: int
 @final
 class Vertex:
     """Represents a 2D point with integer coordinates."""
-    def __init__(self, x: int, y: int) -> None: ...
+    def __new__(cls, x: int, y: int) -> Vertex: ...
     @property
     def x(self) -> int:
         """X coordinate (DBU)."""
@@ -90,7 +90,7 @@ class Vertex:
 @final
 class LayerId:
     """A (layer, datatype) pair; both unsigned 16-bit."""
-    def __init__(self, layer: int, datatype: int = 0) -> None: ...
+    def __new__(cls, layer: int, datatype: int = 0) -> LayerId: ...
     @staticmethod
     def drawing(layer: int) -> LayerId:
         """Convenience constructor for the default "drawing" purpose (datatype=0)."""
@@ -104,7 +104,7 @@ class LayerId:
 @final
 class CellId:
     """Identifier of a cell stored in a library (unsigned 32-bit)."""
-    def __init__(self, id: int) -> None: ...
+    def __new__(cls, id: int) -> CellId: ...
 
 @final
 class Orientation:
@@ -119,9 +119,9 @@ class Orientation:
     MX270: Orientation
     def __int__(self) -> int:
         """The ordinal, 0 (R0) to 7 (MX270)."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, other: object, /) -> bool:
         """Equal to the same member or to its ordinal."""
-    def __ne__(self, other: object) -> bool:
+    def __ne__(self, other: object, /) -> bool:
         """Negation of ==."""
     __hash__: None  # type: ignore[assignment]
 
@@ -133,9 +133,9 @@ class EndStyle:
     Square: EndStyle
     def __int__(self) -> int:
         """The ordinal."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, other: object, /) -> bool:
         """Equal to the same member or to its ordinal."""
-    def __ne__(self, other: object) -> bool:
+    def __ne__(self, other: object, /) -> bool:
         """Negation of ==."""
     __hash__: None  # type: ignore[assignment]
 
@@ -150,21 +150,21 @@ class FillStyle:
     Vertical: FillStyle
     def __int__(self) -> int:
         """The ordinal."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, other: object, /) -> bool:
         """Equal to the same member or to its ordinal."""
-    def __ne__(self, other: object) -> bool:
+    def __ne__(self, other: object, /) -> bool:
         """Negation of ==."""
     __hash__: None  # type: ignore[assignment]
 
 @final
 class LayerStyle:
     """How a layer is drawn: opaque colour (r, g, b each 0..255), visibility, fill and a style name. Write-only."""
-    def __init__(self, r: int, g: int, b: int, visible: bool, fill: FillStyle, name: str) -> None: ...
+    def __new__(cls, r: int, g: int, b: int, visible: bool, fill: FillStyle, name: str) -> LayerStyle: ...
 
 @final
 class Technology:
     """One fabrication process: name, DBU scale, grid, layers and switchable design rules."""
-    def __init__(self) -> None: ...
+    def __new__(cls) -> Technology: ...
     @property
     def name(self) -> str:
         """The technology's name ("" when built by hand)."""
@@ -214,7 +214,7 @@ class Technology:
 @final
 class Library:
     """A library of cells with an optional technology."""
-    def __init__(self, name: str) -> None: ...
+    def __new__(cls, name: str) -> Library: ...
     @staticmethod
     def with_technology(name: str, tech: Technology) -> Library:
         """Create a new Library with an associated technology (a copy of `tech`)."""
@@ -244,7 +244,7 @@ class Library:
 @final
 class Cell:
     """A cell: shapes by layer and instances, with an optional attached Technology."""
-    def __init__(self, name: str, tech: Optional[Technology] = None) -> None: ...
+    def __new__(cls, name: str, tech: Optional[Technology] = None) -> Cell: ...
     @property
     def has_tech(self) -> bool:
         """A technology is attached."""
@@ -298,7 +298,7 @@ class Rectangle:
 @final
 class Polygon:
     """An integer polygon, implicitly closed, vertices kept as given."""
-    def __init__(self, vertices: Sequence[Vertex]) -> None: ...
+    def __new__(cls, vertices: Sequence[Vertex]) -> Polygon: ...
     @staticmethod
     def rect(w: int, h: int) -> Polygon:
         """CCW axis-aligned rectangle of width `w` and height `h`, with the lower-left corner at the local origin."""
@@ -353,7 +353,7 @@ class Shape:
 @final
 class Instance:
     """A placement of a cell: name, cell identifier, offset and orientation."""
-    def __init__(self, name: str, cell_id: CellId, x: int, y: int, orientation: Orientation) -> None: ...
+    def __new__(cls, name: str, cell_id: CellId, x: int, y: int, orientation: Orientation) -> Instance: ...
     @property
     def name(self) -> str:
         """The instance name."""
@@ -377,13 +377,13 @@ class Gap:
 @final
 class Design:
     """A library paired with the technology it is built for."""
-    def __init__(self, tech: Technology, lib: Library) -> None: ...
+    def __new__(cls, tech: Technology, lib: Library) -> Design: ...
 
 @final
 class SourceContext:
     """A location in a Python script: where a shape was created or where a check
     was invoked. Reports show it as a note under the violation."""
-    def __init__(self, filename: str, line: int, column: int, source_line: str) -> None: ...
+    def __new__(cls, filename: str, line: int, column: int, source_line: str) -> SourceContext: ...
     def __repr__(self) -> str:
         """SourceContext(file:line, "source line")."""
 
@@ -427,7 +427,7 @@ class DrcReport:
     invoked from (no constructor)."""
     def __len__(self) -> int:
         """Number of violations."""
-    def __getitem__(self, idx: int) -> DrcViolation:
+    def __getitem__(self, idx: int, /) -> DrcViolation:
         """A copy of violation `idx` (negative counts from the end)."""
     @property
     def passed(self) -> bool:
@@ -455,7 +455,7 @@ class DrcResult:
     """The outcome of `run_drc` (no constructor)."""
     def __len__(self) -> int:
         """Number of violations."""
-    def __getitem__(self, idx: int) -> DrcViolation:
+    def __getitem__(self, idx: int, /) -> DrcViolation:
         """A copy of violation `idx` (negative counts from the end)."""
     @property
     def passed(self) -> bool:
@@ -564,7 +564,7 @@ class RuleList:
     """Sequence of DRC rules with table output (no constructor)."""
     def __len__(self) -> int:
         """Number of rules."""
-    def __getitem__(self, idx: int) -> DrcRule:
+    def __getitem__(self, idx: int, /) -> DrcRule:
         """A copy of rule `idx` (negative counts from the end)."""
     def __iter__(self) -> Iterator[DrcRule]:
         """An iterator over a copy of the list."""
@@ -572,9 +572,9 @@ class RuleList:
 @final
 class LegalizeConfig:
     """Legalizer settings; sizes must be grid_size * 2^n. Immutable."""
-    def __init__(
-        self, step_size: int, grid_size: int, min_width: Optional[int] = None, outward: bool = False
-    ) -> None:
+    def __new__(
+        cls, step_size: int, grid_size: int, min_width: Optional[int] = None, outward: bool = False
+    ) -> LegalizeConfig:
         """ValueError for an invalid step size or a min_width of 0."""
     @property
     def step_size(self) -> int: ...

@@ -1,8 +1,7 @@
 // Initialisation of qel_zun._core: the module's only exported symbol.
 //
 // The module registers, in this fixed order, its functions, the constant
-// I32_MAX and its classes; the tables below are that order. Entries that
-// later work adds take the place shown in the comments:
+// I32_MAX and its classes; the tables below are that order:
 //   functions: launch_viewer, check_min_width_morphological,
 //              check_min_width_cell, read_gds_file, write_gds_file,
 //              load_tech_file, run_drc, legalize_polygon, legalize_cell_layer,

@@ -8,8 +8,8 @@ import pytest
 import qel_zun
 from qel_zun import _core
 
-# Registration order of what exists so far (functions first, then I32_MAX,
-# then the classes in their fixed order).
+# The module's contents in registration order: 12 functions, then I32_MAX,
+# then the 27 classes.
 REGISTERED = ["launch_viewer", "check_min_width_morphological", "check_min_width_cell", "read_gds_file",
               "write_gds_file", "load_tech_file", "run_drc", "legalize_polygon", "legalize_cell_layer",
               "rebuild_interaction_cache", "is_legal_placement", "max_legal_translation", "I32_MAX",
@@ -90,6 +90,15 @@ class TestRegistration:
     def test_contents_and_order(self):
         assert public(vars(_core)) == REGISTERED
         assert public(dir(_core)) == sorted(REGISTERED)
+
+    def test_kinds(self):
+        functions = REGISTERED[:REGISTERED.index("I32_MAX")]
+        assert len(functions) == 12 and len(CLASSES) == 27
+        for name in functions:
+            assert type(getattr(_core, name)) is type(len), name  # builtin_function_or_method
+        for name in CLASSES:
+            assert isinstance(getattr(_core, name), type), name
+        assert "PyRuleListIter" not in vars(_core)
 
     def test_module_identity(self):
         assert _core.__doc__ == ""
@@ -399,3 +408,38 @@ class TestStub:
         runtime = {n for n in vars(getattr(_core, name)) if not n.startswith("__")}
         stubbed = {n for n in members[name] if not n.startswith("__")}
         assert stubbed == runtime
+
+    def test_stubtest_is_silent(self, tmp_path):
+        """mypy's stubtest compares the stubs with the imported runtime: every
+        name, signature and kind. It runs in a child so its import of the
+        package and its cache stay out of this process and the source tree."""
+        import os
+        import subprocess
+        from pathlib import Path
+        pytest.importorskip("mypy.stubtest")
+        package_root = str(Path(qel_zun.__file__).resolve().parents[1])
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+            [package_root] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]))
+        run = subprocess.run([sys.executable, "-m", "mypy.stubtest", "qel_zun"],
+                             cwd=tmp_path, env=env, capture_output=True, text=True, timeout=600)
+        assert run.returncode == 0, run.stdout + run.stderr
+        assert "Success: no issues found" in run.stdout
+
+    def test_readme_examples_type_check(self, tmp_path):
+        """The README's Python blocks, read as one script in order, pass
+        `mypy --strict` against the stubs."""
+        import os
+        import re
+        import subprocess
+        from pathlib import Path
+        pytest.importorskip("mypy")
+        readme = Path(__file__).resolve().parents[2] / "README.md"
+        blocks = re.findall(r"```python\n(.*?)```", readme.read_text(), re.S)
+        assert blocks
+        script = tmp_path / "readme_examples.py"
+        script.write_text("".join(blocks))
+        package_root = str(Path(qel_zun.__file__).resolve().parents[1])
+        env = dict(os.environ, PYTHONPATH=package_root)
+        run = subprocess.run([sys.executable, "-m", "mypy", "--strict", script.name],
+                             cwd=tmp_path, env=env, capture_output=True, text=True, timeout=600)
+        assert run.returncode == 0, run.stdout + run.stderr
