@@ -72,6 +72,23 @@ bool segment_meets_box(Vector2 P, Vector2 Q, double x0, double y0, double x1, do
     return true;
 }
 
+// A block's box, vertex sum (for its centroid) and twice its signed area,
+// read in one pass over its outline.
+struct BlockOutline {
+    double min_x, max_x, min_y, max_y, sx = 0, sy = 0, area2 = 0;
+};
+
+BlockOutline outline_of(std::span<const Vector2> block) {
+    BlockOutline o{block[0].x, block[0].x, block[0].y, block[0].y};
+    for (size_t i = 0; i < block.size(); ++i) {
+        const Vector2 p = block[i], q = block[(i + 1) % block.size()];
+        o.min_x = std::min(o.min_x, p.x), o.max_x = std::max(o.max_x, p.x);
+        o.min_y = std::min(o.min_y, p.y), o.max_y = std::max(o.max_y, p.y);
+        o.sx += p.x, o.sy += p.y;
+        o.area2 += cross(p, q);
+    }
+    return o;
+}
 }  // namespace
 
 PreparedTarget::PreparedTarget(const PolygonF64& target) : polygon_(target), prepared_(target) {
@@ -169,15 +186,9 @@ bool PreparedTarget::covers(std::span<const Vector2> points) const {
 
 bool PreparedTarget::overlaps(std::span<const Vector2> block) const {
     if (block.size() < 3) return false;
-    double min_x = block[0].x, max_x = min_x, min_y = block[0].y, max_y = min_y;
-    double sx = 0, sy = 0, area2 = 0;
-    for (size_t i = 0; i < block.size(); ++i) {
-        const Vector2 p = block[i], q = block[(i + 1) % block.size()];
-        min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
-        sx += p.x, sy += p.y;
-        area2 += cross(p, q);
-    }
+    const BlockOutline o = outline_of(block);
+    const double min_x = o.min_x, max_x = o.max_x, min_y = o.min_y, max_y = o.max_y;
+    const double sx = o.sx, sy = o.sy, area2 = o.area2;
     if (area2 == 0) return false;
     // The box test of polygons_overlap_f64 (integer boxes, touching goes on).
     const geo::AABB& tb = box();
@@ -213,15 +224,9 @@ bool PreparedTarget::overlaps(std::span<const Vector2> block) const {
 
 PreparedTarget::Placement PreparedTarget::place_block(std::span<const Vector2> block) const {
     if (block.size() < 3) return Placement::Outside;
-    double min_x = block[0].x, max_x = min_x, min_y = block[0].y, max_y = min_y;
-    double sx = 0, sy = 0, area2 = 0;
-    for (size_t i = 0; i < block.size(); ++i) {
-        const Vector2 p = block[i], q = block[(i + 1) % block.size()];
-        min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
-        sx += p.x, sy += p.y;
-        area2 += cross(p, q);
-    }
+    const BlockOutline o = outline_of(block);
+    const double min_x = o.min_x, max_x = o.max_x, min_y = o.min_y, max_y = o.max_y;
+    const double sx = o.sx, sy = o.sy, area2 = o.area2;
     if (area2 == 0) return Placement::Outside;
     const double r = area2 < 0 ? -1.0 : 1.0;
     const auto& es = prepared_.edges();
