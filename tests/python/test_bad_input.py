@@ -46,6 +46,24 @@ SETUP = textwrap.dedent("""
     rep = check_min_width_cell(cell, L, 100)
     viol = res[0]
     rules = tech.active_rules
+
+    class RaisingSeq:  # a sequence whose third item cannot be read
+        def __len__(self): return 5
+        def __getitem__(self, i):
+            if i == 2: raise KeyError("boom")
+            return V(i, i)
+
+    class ShortSeq:  # claims a billion items, has three
+        def __len__(self): return 10**9
+        def __getitem__(self, i):
+            if i >= 3: raise IndexError(i)
+            return V(i, 0)
+
+    degen = Cell("degen", tech)  # every degenerate shape the constructors accept
+    for d in (Shape.polygon([]), Shape.polygon([V(0, 0)]), Shape.polygon([V(0, 0), V(10, 0)]),
+              Shape.path([], 10, EndStyle.Round), Shape.path([V(0, 0), V(0, 0)], 0, EndStyle.Square),
+              Shape.rect(5, 5, 5, 5)):
+        degen.add_shape(L, d, check=False)
 """)
 
 E_IDX_OR_OVF = "IndexError|OverflowError"
@@ -96,6 +114,26 @@ ROWS = [
     ("maxtrans-dx-nan", "rebuild_interaction_cache(cell, tech); assert max_legal_translation(poly, V(5000, 5000), NAN, 0.0, cell, L) >= 0", OK),
     ("maxtrans-dy-inf", "rebuild_interaction_cache(cell, tech); assert max_legal_translation(poly, V(5000, 5000), 0.0, -INF, cell, L) >= 0", OK),
     ("maxtrans-degenerate-footprint", "rebuild_interaction_cache(cell, tech); max_legal_translation(Polygon([V(0, 0)]), V(5000, 5000), 1.0, 0.0, cell, L)", OK),
+    # --- degenerate geometry through the engines, and misbehaving sequences ---
+    ("degen-cell-drc", "run_drc(degen, tech); check_min_width_cell(degen, L, 100)", OK),
+    ("degen-cell-legalize", "rebuild_interaction_cache(degen, tech); legalize_cell_layer(degen, L, tech)", OK),
+    ("degen-cell-gds-roundtrip", 'import tempfile, os; lib2 = Library("l"); lib2.add_cell(degen); '
+     'f = os.path.join(tempfile.mkdtemp(), "d.gds"); write_gds_file(Design(tech, lib2), f); read_gds_file(f)', OK),
+    ("degen-anchor-empty-polygon", 'Cell("q", tech).place_relative(Shape.polygon([]), L, L, (10, 10), "left", gap=5)', OK),
+    ("degen-anchor-empty-cell", 'Cell("q", tech).place_relative(Cell("e"), L, L, (10, 10), "left", gap=5)', OK),
+    ("degen-enclosure-empty-inner", 'Cell("q", tech).add_shape_with_enclosure(L, Shape.polygon([]), L, 5)', OK),
+    ("seq-item-raises", "Polygon(RaisingSeq())", "KeyError"),
+    ("seq-length-lies", "Polygon(ShortSeq())", "IndexError"),
+    ("seq-iterator-not-sequence", "Polygon(iter(tri))", "TypeError"),
+    ("str-lone-surrogate", 'Library("\\udcff")', "ValueError"),
+    ("str-lone-surrogate-layer-name", 'cell.add_shape("\\udcff", s)', "ValueError"),
+    ("path-nul-byte", 'read_gds_file("/tmp/a\\x00b")', "OSError|ValueError"),
+    # --- call shape (the methods without parameters get only this) ---
+    ("shape-extra-positional", "cell.detach_tech(1)", "TypeError"),
+    ("shape-extra-positional-getter", "s.get_polygon(None)", "TypeError"),
+    ("shape-unexpected-keyword", "Vertex(1, 2, z=3)", "TypeError"),
+    ("shape-multiple-values", "Vertex(1, x=1)", "TypeError"),
+    ("shape-keyword-to-no-arg", "tech.all_rules(color=True)", "TypeError"),
     # --- Vertex, LayerId, CellId ---
     ("vertex-float", "Vertex(1.5, 2)", "TypeError"),
     ("vertex-i32-high", "Vertex(2**31, 0)", "OverflowError"),
@@ -256,6 +294,9 @@ ROWS = [
     ("legcfg-step-not-pow2", "LegalizeConfig(3, 2)", "ValueError"),
     ("legcfg-min-width-zero", "LegalizeConfig(1, 1, min_width=0)", "ValueError"),
     ("legcfg-outward-int", "LegalizeConfig(1, 1, outward=1)", "TypeError"),
+    ("legcfg-grid-zero", "LegalizeConfig(1, 0)", "ValueError"),
+    ("legcfg-explode-zero", "cfg.with_min_explode_size(0)", "ValueError"),
+    ("legcfg-explode-negative", "cfg.with_min_explode_size(-1)", "OverflowError"),
     ("legcfg-step-u64", "LegalizeConfig(2**64, 1)", "OverflowError"),
     ("legcfg-with-step", "LegalizeConfig(2, 2).with_step_size(3)", "ValueError"),
     ("legcfg-with-explode-kind", "cfg.with_min_explode_size(1.5)", "TypeError"),
@@ -280,20 +321,29 @@ CHILD = textwrap.dedent("""
 """)
 
 
+CHILD_TIMEOUT_S = 60
+
+
 def _run_table():
     """Runs every row; a child that dies or hangs marks its current row and a new child goes on."""
     stmts = [r[1] for r in ROWS]
     results, start = {}, 0
     while start < len(ROWS):
-        proc = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SETUP, stmts, start]),
-                              capture_output=True, text=True, timeout=None)
-        for line in proc.stdout.splitlines():
+        try:
+            proc = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SETUP, stmts, start]),
+                                  capture_output=True, text=True, timeout=CHILD_TIMEOUT_S)
+            stdout, failure = proc.stdout, f"interpreter died (rc={proc.returncode}): {proc.stderr[-500:]}"
+        except subprocess.TimeoutExpired as e:
+            out = e.stdout or b""
+            stdout = out.decode() if isinstance(out, bytes) else out
+            failure = f"no answer within {CHILD_TIMEOUT_S} s"
+        for line in stdout.splitlines():
             row = json.loads(line)
             results[row["i"]] = row
         done = max((i for i in results if i >= start), default=start - 1)
         if done == len(ROWS) - 1:
             break
-        results[done + 1] = {"outcome": f"interpreter died (rc={proc.returncode}): {proc.stderr[-500:]}"}
+        results[done + 1] = {"outcome": failure}
         start = done + 2
     return results
 
@@ -328,5 +378,5 @@ def test_table_covers_every_public_name():
 
     text = " ".join(r[1] for r in ROWS)
     names = [n for n in dir(_core) if not n.startswith("_") and n not in ("I32_MAX", "launch_viewer")]
-    missing = [n for n in names if n not in text and not (n[0].isupper() and n.lower() in text)]
+    missing = [n for n in names if n not in text]
     assert missing == []
