@@ -306,8 +306,10 @@ ROWS = [
 # Rows that show a fault still open in the binding: id -> what is wrong.
 KNOWN_FAULTS: dict[str, str] = {}
 
+MARK = "@@row "  # the engine may print warnings of its own on stdout
 CHILD = textwrap.dedent("""
     import json, sys
+    MARK = "@@row "
     setup, rows, start = json.loads(sys.stdin.read())
     for i in range(start, len(rows)):
         ns = {}
@@ -317,7 +319,7 @@ CHILD = textwrap.dedent("""
             out = {"i": i, "outcome": "OK"}
         except BaseException as e:
             out = {"i": i, "outcome": [c.__name__ for c in type(e).__mro__], "msg": str(e)[:300]}
-        print(json.dumps(out), flush=True)
+        print(MARK + json.dumps(out), flush=True)
 """)
 
 
@@ -338,7 +340,9 @@ def _run_table():
             stdout = out.decode() if isinstance(out, bytes) else out
             failure = f"no answer within {CHILD_TIMEOUT_S} s"
         for line in stdout.splitlines():
-            row = json.loads(line)
+            if not line.startswith(MARK):
+                continue
+            row = json.loads(line[len(MARK):])
             results[row["i"]] = row
         done = max((i for i in results if i >= start), default=start - 1)
         if done == len(ROWS) - 1:
