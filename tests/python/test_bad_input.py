@@ -53,8 +53,8 @@ SETUP = textwrap.dedent("""
             if i == 2: raise KeyError("boom")
             return V(i, i)
 
-    class ShortSeq:  # claims a billion items, has three
-        def __len__(self): return 10**9
+    class ShortSeq:  # claims 2**62 items (no reserving that), has three
+        def __len__(self): return 2**62
         def __getitem__(self, i):
             if i >= 3: raise IndexError(i)
             return V(i, 0)
@@ -64,6 +64,12 @@ SETUP = textwrap.dedent("""
               Shape.path([], 10, EndStyle.Round), Shape.path([V(0, 0), V(0, 0)], 0, EndStyle.Square),
               Shape.rect(5, 5, 5, 5)):
         degen.add_shape(L, d, check=False)
+
+    class BadIndex:  # an int-like whose conversion fails
+        def __index__(self): raise RuntimeError("no index")
+
+    class HugeIndex:
+        def __index__(self): return 2**70
 """)
 
 E_IDX_OR_OVF = "IndexError|OverflowError"
@@ -124,6 +130,9 @@ ROWS = [
     ("degen-enclosure-empty-inner", 'Cell("q", tech).add_shape_with_enclosure(L, Shape.polygon([]), L, 5)', OK),
     ("seq-item-raises", "Polygon(RaisingSeq())", "KeyError"),
     ("seq-length-lies", "Polygon(ShortSeq())", "IndexError"),
+    ("seq-length-lies-creation-contexts", "check_min_width_cell(cell, L, 100, creation_contexts=ShortSeq())", "IndexError"),
+    ("index-protocol-raises", "Vertex(BadIndex(), 0)", "RuntimeError"),
+    ("index-protocol-i32", "Vertex(HugeIndex(), 0)", "OverflowError"),
     ("seq-iterator-not-sequence", "Polygon(iter(tri))", "TypeError"),
     ("str-lone-surrogate", 'Library("\\udcff")', "ValueError"),
     ("str-lone-surrogate-layer-name", 'cell.add_shape("\\udcff", s)', "ValueError"),
@@ -287,6 +296,7 @@ ROWS = [
     ("result-index-past-end", "res[len(res)]", "IndexError"),
     ("result-index-below", "res[-len(res) - 1]", "IndexError"),
     ("result-index-huge", "res[2**64]", E_IDX_OR_OVF),
+    ("result-index-i64-min", "res[-2**63]", "IndexError"),
     ("result-render-int", "res.render(1)", "TypeError"),
     ("violation-render-int", "viol.render(1)", "TypeError"),
     # --- LegalizeConfig ---
