@@ -25,6 +25,22 @@ ORIENTATIONS = [Orientation.R0, Orientation.R90, Orientation.R180, Orientation.R
                 Orientation.MX, Orientation.MX90, Orientation.MX180, Orientation.MX270]
 
 
+def via_stack_hierarchy(lib, tech):
+    """Adds the via cell to lib and returns a top cell (not yet added) holding
+    it in all eight orientations over a METAL1 strap."""
+    via_cell = Cell("via_stack", tech)
+    via_cell.add_shape("METAL1", Shape.rect(0, 0, 200, 120), check=False)
+    via_cell.add_shape("METAL2", Shape.rect(0, 0, 120, 200), check=False)
+    via_cell.add_shape("VIA1", Shape.polygon([Vertex(40, 40), Vertex(80, 40), Vertex(80, 80), Vertex(40, 80)]),
+                       check=False)
+    via_id = lib.add_cell(via_cell)
+    top = Cell("top", tech)
+    for k, o in enumerate(ORIENTATIONS):
+        top.add_instance(Instance(f"via_{str(o).split('.')[1]}", via_id, 1000 * k, 0, o), lib)
+    top.add_shape("METAL1", Shape.path([Vertex(0, -300), Vertex(7200, -300)], 120, EndStyle.Butt), check=False)
+    return top
+
+
 def describe(shape):
     if shape.is_rectangle():
         r = shape.get_rectangle()
@@ -158,16 +174,8 @@ def main():
 
     section("A hierarchy: one via cell placed in all eight orientations")
     lib = Library.with_technology("demo", loaded)
-    via_cell = Cell("via_stack", loaded)
-    via_cell.add_shape("METAL1", Shape.rect(0, 0, 200, 120), check=False)
-    via_cell.add_shape("METAL2", Shape.rect(0, 0, 120, 200), check=False)
-    via_cell.add_shape("VIA1", Shape.polygon([Vertex(40, 40), Vertex(80, 40), Vertex(80, 80), Vertex(40, 80)]),
-                       check=False)
-    via_id = lib.add_cell(via_cell)
-    top = Cell("top", loaded)
-    for k, o in enumerate(ORIENTATIONS):
-        top.add_instance(Instance(f"via_{str(o).split('.')[1]}", via_id, 1000 * k, 0, o), lib)
-    top.add_shape("METAL1", Shape.path([Vertex(0, -300), Vertex(7200, -300)], 120, EndStyle.Butt), check=False)
+    top = via_stack_hierarchy(lib, loaded)
+    via_cell = lib.get_cell_by_name("via_stack")
     lib.add_cell(top)
     for name in ("via_stack", "top"):
         cell = lib.get_cell_by_name(name)

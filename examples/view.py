@@ -8,27 +8,16 @@ findings to show. Tick a layer's "DRC" box to see its keep-out halos.
 """
 import os
 
-from qel_zun import Cell, Design, EndStyle, Instance, Library, Orientation, Shape, Vertex, launch_viewer, load_tech_file
+from demo import via_stack_hierarchy
+from qel_zun import Design, Library, Shape, Vertex, launch_viewer, load_tech_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-ORIENTATIONS = [Orientation.R0, Orientation.R90, Orientation.R180, Orientation.R270,
-                Orientation.MX, Orientation.MX90, Orientation.MX180, Orientation.MX270]
 
 
 def demo_design():
     tech = load_tech_file(os.path.join(HERE, "tech", "demo.tf"))
     lib = Library.with_technology("demo", tech)
-    via_cell = Cell("via_stack", tech)
-    via_cell.add_shape("METAL1", Shape.rect(0, 0, 200, 120), check=False)
-    via_cell.add_shape("METAL2", Shape.rect(0, 0, 120, 200), check=False)
-    via_cell.add_shape("VIA1", Shape.polygon([Vertex(40, 40), Vertex(80, 40), Vertex(80, 80), Vertex(40, 80)]),
-                       check=False)
-    via_id = lib.add_cell(via_cell)
-    top = Cell("top", tech)
-    for k, o in enumerate(ORIENTATIONS):
-        top.add_instance(Instance(f"via_{str(o).split('.')[1]}", via_id, 1000 * k, 0, o), lib)
-    top.add_shape("METAL1", Shape.path([Vertex(0, -300), Vertex(7200, -300)], 120, EndStyle.Butt), check=False)
+    top = via_stack_hierarchy(lib, tech)
     # Rule breakers: two METAL1 pads 60 DBU apart (spacing 120) and a
     # 80 DBU wide METAL1 stub (width 120).
     top.add_shape("METAL1", Shape.rect(0, 600, 400, 900), check=False)
