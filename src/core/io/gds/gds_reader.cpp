@@ -164,9 +164,16 @@ std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& pa
     };
     auto bytes = read_file_bytes(path, interrupt);
     if (!bytes) return fail(bytes.error());
+    return read_bytes(*bytes, interrupt);
+}
+
+std::expected<GdsReadResult, IoError> GdsReader::read_bytes(std::span<const uint8_t> bytes, Interrupt interrupt) {
+    auto fail = [](const CodecError& e) {
+        return std::unexpected(IoError(GdsRead{"Failed to load GDS file: " + e.message()}));
+    };
     // Straight from the records into the cells: the same mapping as
     // convert_library, without building the library value in between.
-    const std::vector<std::string_view> names = structure_names(*bytes);
+    const std::vector<std::string_view> names = structure_names(bytes);
 
     // The header comes first; the library is named after it.
     struct HeaderThenCells : DecodeSink {
@@ -187,7 +194,7 @@ std::expected<GdsReadResult, IoError> GdsReader::read_file(const std::string& pa
         void end_structure() override { cells->end_structure(); }
     } sink;
     sink.names = names;
-    if (auto ok = decode_stream(*bytes, sink, interrupt); !ok) return fail(ok.error());
+    if (auto ok = decode_stream(bytes, sink, interrupt); !ok) return fail(ok.error());
     auto scale = checked_scale_of(*sink.header_value);
     if (!scale) return fail(CodecError(scale.error()));
     if (auto err = sink.cells->error()) return std::unexpected(*err);

@@ -24,6 +24,7 @@
 // than saturated into some other scale.
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 
 #include "geo/orientation.hpp"
@@ -46,6 +47,9 @@ public:
     // kMaxGdsFileBytes is read. The interrupt is asked during the read and
     // the decoding; a stop fails with the reason "interrupted".
     static std::expected<GdsReadResult, IoError> read_file(const std::string& path, Interrupt interrupt = {});
+    // read_file's work on a stream already in memory: the records go straight
+    // into cells, with the same results and messages as read_file.
+    static std::expected<GdsReadResult, IoError> read_bytes(std::span<const uint8_t> bytes, Interrupt interrupt = {});
     // Invalid UNITS fail with GdsConversion.
     static std::expected<GdsReadResult, IoError> convert_library(const GdsLibrary& gds);
 
