@@ -28,7 +28,10 @@
 #include "viewer/draw_index.hpp"
 #include "viewer/draw_list.hpp"
 #include "viewer/halo.hpp"
+#include "viewer/indexed_raster.hpp"
+#include "viewer/marker_boxes.hpp"
 #include "viewer/painter.hpp"
+#include "viewer/size_order.hpp"
 #include "viewer/style.hpp"
 #include "viewer/viewport.hpp"
 
@@ -106,7 +109,10 @@ public:
     // over it is rebuilt exactly when it changes.
     const DrawList& draw_list() const { return draw_list_; }
     void set_draw_list(DrawList items);
-    std::optional<rules::DrcResult> drc_result;
+    // The DRC result changes only through set_drc_result, so that the
+    // canvas's marker boxes are rebuilt exactly when it changes.
+    const std::optional<rules::DrcResult>& drc_result() const { return drc_result_; }
+    void set_drc_result(std::optional<rules::DrcResult> result);
     std::optional<library::Cell> flattened_cell;
     std::vector<OverlayEntry> overlay_entries;
     ViewConfig view_config;
@@ -141,12 +147,44 @@ private:
     // drc_bounded_aabb of instance masters, filled as frames need them (the
     // design never changes while the viewer holds it).
     mutable std::unordered_map<CellId, geo::AABB> master_boxes_;
-    // Where the shapes of a few pixels are painted (see paint_shapes).
-    mutable std::vector<uint32_t> tiny_raster_;
-    // The draw list's bucket grid, rebuilt when the list changes.
+    // The draw list's bucket grid and size order, rebuilt when the list
+    // changes (each rebuild is a new generation).
     DrawList draw_list_;
     mutable DrawIndex draw_index_;
+    mutable SizeOrder size_order_;
     mutable bool draw_index_stale_ = true;
+    mutable uint64_t draw_list_generation_ = 0;
+
+    // A canvas picture painted from an IndexedRaster, and what it was
+    // painted for (see paint_shapes and paint_violations).
+    struct RasterKey {
+        double zoom = 0.0;
+        Pos2 offset;
+        geo::AABB visible;
+        int width = 0, height = 0;
+        uint64_t content = 0;  // draw-list or DRC-result generation
+        std::optional<size_t> selected;  // violation
+        std::vector<uint32_t> colours;  // pixel colour per layer slot
+        std::vector<uint8_t> shown;     // per layer slot
+        friend bool operator==(const RasterKey&, const RasterKey&) = default;
+    };
+    struct CanvasPicture {
+        IndexedRaster raster;
+        std::vector<uint32_t> pixels;
+        std::optional<RasterKey> key;
+        uint64_t version = 0;
+    };
+    // The shapes of a few pixels, kept while the view, the layer colours
+    // and the draw list stay the same.
+    mutable CanvasPicture tiny_shapes_;
+    // The DRC result, its marker boxes (rebuilt when stale) and the small
+    // markers' picture, kept while the view, the result and the selected
+    // violation stay the same.
+    std::optional<rules::DrcResult> drc_result_;
+    mutable MarkerBoxes marker_boxes_;
+    mutable bool marker_boxes_stale_ = true;
+    mutable uint64_t drc_generation_ = 0;
+    mutable CanvasPicture small_markers_;
 };
 
 }  // namespace qel::viewer

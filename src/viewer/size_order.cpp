@@ -1,0 +1,118 @@
+#include "viewer/size_order.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "viewer/fma_clones.hpp"
+
+namespace qel::viewer {
+
+namespace {
+
+// A quarter octave of the larger side; 0 for degenerate boxes.
+int bucket_of(double side) { return side < 1.0 ? 0 : 1 + static_cast<int>(std::floor(4.0 * std::log2(side))); }
+
+[[gnu::always_inline]] inline void take(const ShapeVisit& v, ShapeScale scale, const geo::AABB& box, uint32_t index, uint32_t slot) {
+    if (scale == ShapeScale::Skipped || !v.shown[slot] || !box.overlaps(v.visible)) return;
+    if (scale == ShapeScale::Large)
+        v.large.push_back(index);
+    else if (v.raster)
+        paint_pixel_box(v.view, box, index, *v.raster);
+}
+
+QEL_FMA_CLONES void visit_run(const SizeOrder::Entry* first, const SizeOrder::Entry* last, const ShapeVisit& v,
+                              bool per_entry, ShapeScale scale) {
+    const double zoom = v.view.zoom;
+    for (const SizeOrder::Entry* e = first; e != last; ++e)
+        take(v, per_entry ? shape_scale(larger_side(e->box), zoom) : scale, e->box, e->index, e->slot);
+}
+
+QEL_FMA_CLONES void visit_runs(std::span<const std::span<const DrawIndex::Entry>> runs, const ShapeVisit& v) {
+    const double zoom = v.view.zoom;
+    for (const std::span<const DrawIndex::Entry> run : runs) {
+        for (const DrawIndex::Entry& e : run) {
+            if ((e.slot & DrawIndex::kPaintsNothing) || e.box.is_empty()) continue;
+            take(v, shape_scale(larger_side(e.box), zoom), e.box, e.index, e.slot);
+        }
+    }
+}
+
+}  // namespace
+
+CurveOrder::CurveOrder(const geo::AABB& bounds) {
+    if (bounds.is_empty()) return;
+    x0_ = bounds.min.x;
+    y0_ = bounds.min.y;
+    sx_ = 65536.0 / (static_cast<double>(bounds.max.x) - bounds.min.x + 1.0);
+    sy_ = 65536.0 / (static_cast<double>(bounds.max.y) - bounds.min.y + 1.0);
+}
+
+uint32_t CurveOrder::of(const geo::AABB& box) const {
+    const auto step = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 65535.0)); };
+    const auto spread = [](uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        v = (v | (v << 1)) & 0x55555555u;
+        return v;
+    };
+    const uint32_t x = step(((static_cast<double>(box.min.x) + box.max.x) / 2.0 - x0_) * sx_);
+    const uint32_t y = step(((static_cast<double>(box.min.y) + box.max.y) / 2.0 - y0_) * sy_);
+    return spread(x) | (spread(y) << 1);
+}
+
+void SizeOrder::build(const DrawIndex& index) {
+    const std::vector<geo::AABB>& boxes = index.boxes();
+    const std::vector<uint32_t>& slots = index.layer_slots();
+    geo::AABB bounds = geo::AABB::empty();
+    for (const geo::AABB& b : boxes)
+        if (!b.is_empty()) bounds = geo::AABB::unite(bounds, b);
+    const CurveOrder curve(bounds);
+
+    struct Keyed {
+        int bucket;
+        uint32_t curve;
+        uint32_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(boxes.size());
+    for (size_t i = 0; i < boxes.size() && i < DrawIndex::kPaintsNothing; ++i) {
+        const geo::AABB& b = boxes[i];
+        if ((slots[i] & DrawIndex::kPaintsNothing) || b.is_empty()) continue;
+        keyed.push_back({bucket_of(larger_side(b)), curve.of(b), static_cast<uint32_t>(i)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.bucket != b.bucket) return a.bucket > b.bucket;
+        if (a.curve != b.curve) return a.curve < b.curve;
+        return a.index < b.index;
+    });
+    entries_.clear();
+    buckets_.clear();
+    entries_.reserve(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        const uint32_t i = keyed[k].index;
+        const double side = larger_side(boxes[i]);
+        if (k == 0 || keyed[k].bucket != keyed[k - 1].bucket) buckets_.push_back({k, k, side, side});
+        Bucket& bucket = buckets_.back();
+        bucket.end = k + 1;
+        bucket.min_side = std::min(bucket.min_side, side);
+        bucket.max_side = std::max(bucket.max_side, side);
+        entries_.push_back({boxes[i], i, slots[i]});
+    }
+}
+
+void SizeOrder::visit(const ShapeVisit& v) const {
+    for (const Bucket& b : buckets_) {
+        const ShapeScale biggest = shape_scale(b.max_side, v.view.zoom);
+        const ShapeScale smallest = shape_scale(b.min_side, v.view.zoom);
+        if (biggest == ShapeScale::Skipped) break;  // and every bucket after it
+        if (!v.raster && biggest == ShapeScale::Tiny) break;
+        visit_run(entries_.data() + b.begin, entries_.data() + b.end, v, biggest != smallest, biggest);
+    }
+}
+
+void visit_near(std::span<const std::span<const DrawIndex::Entry>> runs, const ShapeVisit& v) {
+    visit_runs(runs, v);
+}
+
+}  // namespace qel::viewer
