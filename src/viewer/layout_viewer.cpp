@@ -114,6 +114,7 @@ void LayoutViewer::set_selected_cell(CellId id) {
 
 void LayoutViewer::set_drc_result(std::optional<rules::DrcResult> result) {
     drc_result_ = std::move(result);
+    selected_violation.reset();  // it indexed the old result
     marker_boxes_stale_ = true;
 }
 

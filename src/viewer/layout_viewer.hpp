@@ -109,8 +109,9 @@ public:
     // over it is rebuilt exactly when it changes.
     const DrawList& draw_list() const { return draw_list_; }
     void set_draw_list(DrawList items);
-    // The DRC result changes only through set_drc_result, so that the
-    // canvas's marker boxes are rebuilt exactly when it changes.
+    // The DRC result changes only through set_drc_result (which also
+    // clears the selected violation), so that the canvas's marker boxes are
+    // rebuilt exactly when it changes.
     const std::optional<rules::DrcResult>& drc_result() const { return drc_result_; }
     void set_drc_result(std::optional<rules::DrcResult> result);
     std::optional<library::Cell> flattened_cell;
