@@ -49,7 +49,20 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
     const geo::AABB visible = viewport.visible_world_rect(canvas);
 
     viewport.draw_grid(painter, canvas, static_cast<double>(technology().dbu_per_um()));
-    paint_shapes(painter, visible);
+    // The small DRC markers are painted into an image of their own, drawn
+    // in their place in the paint order; when nothing is painted between
+    // the shapes and the markers (no halo, no selected shape's context),
+    // they go into the shapes' image instead, over the shapes, which saves
+    // the renderer a canvas-sized image.
+    const bool markers = show_drc_violations && drc_result_;
+    const bool halos = show_drc_halos && std::any_of(overlay_entries.begin(), overlay_entries.end(), [&](const OverlayEntry& e) {
+                           const auto flag = halo_flags.find(e.layer);
+                           return flag != halo_flags.end() && flag->second;
+                       });
+    const bool context = selected_shape && *selected_shape < draw_list_.size();
+    const bool merge = markers && !halos && !context;
+    if (markers) update_small_markers(visible);
+    paint_shapes(painter, visible, merge);
 
     if (show_drc_halos) {
         const auto t0 = Clock::now();
@@ -60,7 +73,7 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
     if (selected_shape && *selected_shape < draw_list_.size()) paint_selected_shape(painter);
     if (show_drc_violations && drc_result_) {
         const auto t0 = Clock::now();
-        paint_violations(painter, visible);
+        paint_violations(painter, merge);
         if (const double ms = elapsed_ms(t0); ms > kSlowPhaseMs)
             trace(fmt::format("[frame] draw_drc_overlay: {:.1f}ms\n", ms));
     }
@@ -73,7 +86,7 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
     paint_ruler_and_texts(painter, canvas, pointer);
 }
 
-void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) const {
+void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool merge_markers) const {
     if (draw_index_stale_) {
         draw_index_.build(draw_list_);
         size_order_.build(draw_index_);
@@ -167,30 +180,49 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
                   std::move(pixel_colours),
                   std::move(shown)};
     CanvasPicture& picture = tiny_shapes_;
-    const bool repaint = picture.key != key;
-    if (repaint) picture.raster.reset(key.width, key.height);
-    std::vector<uint32_t> large;
-    const ShapeVisit visit{viewport, visible, key.shown, repaint ? &picture.raster : nullptr, large};
-    if (const auto near = draw_index_.near(visible)) {
-        // Zoomed in: the index hands over the entries near the view.
-        visit_near(*near, visit);
-    } else {
-        // Zoomed out: the size order skips the shapes under half a pixel,
-        // most of a big layout, without looking at them.
-        size_order_.visit(visit);
-    }
-    std::sort(large.begin(), large.end());  // draw-list order
-    for (const uint32_t i : large) paint_large(i);
-    if (repaint) {
+    if (picture.key != key) {
+        picture.raster.reset(key.width, key.height);
+        std::vector<uint32_t>& large = picture.drawn_in_full;
+        large.clear();
+        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, large};
+        if (const auto near = draw_index_.near(visible)) {
+            // Zoomed in: the index hands over the entries near the view.
+            visit_near(*near, visit);
+        } else {
+            // Zoomed out: the size order skips the shapes under half a
+            // pixel, most of a big layout, without looking at them.
+            size_order_.visit(visit);
+        }
+        std::sort(large.begin(), large.end());  // draw-list order
         const std::vector<uint32_t>& colours = key.colours;
-        picture.raster.resolve([&](uint32_t i) { return colours[slots[i] & ~DrawIndex::kPaintsNothing]; },
-                               picture.pixels);
+        picture.raster.resolve([&](uint32_t i) { return colours[draw_index_.slot_of(i)]; }, picture.pixels);
         picture.key = std::move(key);
         ++picture.version;
     }
-    if (!picture.raster.empty())
-        painter.image(clip, {kShapeImageSlot, picture.version, picture.raster.width(), picture.raster.height(),
-                             picture.pixels});
+    for (const uint32_t i : picture.drawn_in_full) paint_large(i);
+
+    // The image slot shows the shapes' picture, or it with the small
+    // markers over it; its version changes whenever what it shows does.
+    const CanvasPicture& markers = small_markers_;
+    const bool with_markers = merge_markers && !markers.raster.empty();
+    if (picture.raster.empty() && !with_markers) return;
+    const std::pair<uint64_t, uint64_t> source{picture.version, with_markers ? markers.version : 0};
+    if (shape_slot_source_ != source) {
+        shape_slot_source_ = source;
+        ++shape_slot_version_;
+    }
+    const std::vector<uint32_t>* pixels = &picture.pixels;
+    if (with_markers) {
+        if (merged_.shapes != picture.version || merged_.markers != markers.version) {
+            merged_.pixels = picture.pixels;
+            for (size_t k = 0; k < merged_.pixels.size() && k < markers.pixels.size(); ++k)
+                if (markers.pixels[k] != 0) merged_.pixels[k] = straight_over(markers.pixels[k], merged_.pixels[k]);
+            merged_.shapes = picture.version;
+            merged_.markers = markers.version;
+        }
+        pixels = &merged_.pixels;
+    }
+    painter.image(clip, {kShapeImageSlot, shape_slot_version_, picture.raster.width(), picture.raster.height(), *pixels});
 }
 
 void LayoutViewer::draw_polygon_dashed(Painter& painter, const geo::Polygon& polygon, Color color, bool enclosure,
@@ -259,12 +291,41 @@ void LayoutViewer::paint_selected_shape(Painter& painter) const {
         draw_boundary_dashed(painter, g.polygons, g.color, g.enclosure, g.label);
 }
 
-void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) const {
+void LayoutViewer::update_small_markers(const geo::AABB& visible) const {
     if (marker_boxes_stale_) {
         marker_boxes_.build(drc_result_->violations);
         marker_boxes_stale_ = false;
         ++drc_generation_;
     }
+    // Edge and region markers under kTinyShapePx on screen (all of them in a
+    // zoomed-out view of a big result) go into a canvas-sized picture as the
+    // pixels their stroke covers (see MarkerBoxes::visit); the selected
+    // violation is always drawn in full. The picture is kept while the view,
+    // the result and the selection stay the same.
+    RasterKey key{viewport.zoom,
+                  viewport.offset,
+                  visible,
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
+                  drc_generation_,
+                  selected_violation,
+                  {straight_alpha(scale_color(kErrorColor, 0.7f)).packed(),
+                   straight_alpha(scale_color(kWarningColor, 0.7f)).packed()},
+                  {}};
+    CanvasPicture& picture = small_markers_;
+    if (picture.key == key) return;
+    picture.raster.reset(key.width, key.height);
+    picture.drawn_in_full.clear();
+    marker_boxes_.visit(viewport, visible, selected_violation, &picture.raster, picture.drawn_in_full);
+    std::sort(picture.drawn_in_full.begin(), picture.drawn_in_full.end());  // violation order
+    const uint32_t error_colour = key.colours[0], warning_colour = key.colours[1];
+    picture.raster.resolve([&](uint32_t i) { return marker_boxes_.is_error(i) ? error_colour : warning_colour; },
+                           picture.pixels);
+    picture.key = std::move(key);
+    ++picture.version;
+}
+
+void LayoutViewer::paint_violations(Painter& painter, bool merged) const {
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
     const auto& violations = drc_result_->violations;
@@ -278,28 +339,8 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
         if (c == kWarningColor) return fills[2];
         return fills[3];
     };
-    // Edge and region markers under kTinyShapePx on screen (all of them in a
-    // zoomed-out view of a big result) go into a canvas-sized image as the
-    // pixels their stroke covers (see MarkerBoxes::visit), drawn after the
-    // markers drawn in full; the selected violation is always drawn in
-    // full. The image is kept while the view, the result and the selection
-    // stay the same.
-    RasterKey key{viewport.zoom,
-                  viewport.offset,
-                  visible,
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
-                  drc_generation_,
-                  selected_violation,
-                  {straight_alpha(dim_error).packed(), straight_alpha(dim_warning).packed()},
-                  {}};
-    CanvasPicture& picture = small_markers_;
-    const bool repaint = picture.key != key;
-    if (repaint) picture.raster.reset(key.width, key.height);
-    std::vector<uint32_t> full;
-    marker_boxes_.visit(viewport, visible, selected_violation, repaint ? &picture.raster : nullptr, full);
-    std::sort(full.begin(), full.end());  // violation order
-    for (const uint32_t i : full) {
+    const CanvasPicture& picture = small_markers_;
+    for (const uint32_t i : picture.drawn_in_full) {
         const rules::Violation& v = violations[i];
         const auto& g = v.location.geometry;
         const bool dim = selected_violation != i;
@@ -321,14 +362,7 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
             painter.polyline(pts, true, {2.0f, c});
         }
     }
-    if (repaint) {
-        const uint32_t error_colour = key.colours[0], warning_colour = key.colours[1];
-        picture.raster.resolve([&](uint32_t i) { return marker_boxes_.is_error(i) ? error_colour : warning_colour; },
-                               picture.pixels);
-        picture.key = std::move(key);
-        ++picture.version;
-    }
-    if (!picture.raster.empty())
+    if (!merged && !picture.raster.empty())
         painter.image({{0.0f, 0.0f}, viewport.canvas_size}, {kMarkerImageSlot, picture.version,
                                                             picture.raster.width(), picture.raster.height(),
                                                             picture.pixels});

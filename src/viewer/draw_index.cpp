@@ -13,6 +13,7 @@ void DrawIndex::build(const DrawList& items) {
     big_.clear();
     boxes_.clear();
     slots_.clear();
+    byte_slots_.clear();
     layers_.clear();
     nx_ = ny_ = 0;
     boxes_.reserve(items.size());
@@ -25,6 +26,11 @@ void DrawIndex::build(const DrawList& items) {
         if (added) layers_.push_back(item.layer);
         const geo::Path* path = item.shape.path();
         slots_.push_back(it->second | (path && path->width() <= 0 ? kPaintsNothing : 0u));
+    }
+    byte_slots_.clear();
+    if (layers_.size() <= 255) {
+        byte_slots_.reserve(slots_.size());
+        for (const uint32_t s : slots_) byte_slots_.push_back(static_cast<uint8_t>(s & ~kPaintsNothing));
     }
     if (bounds_.is_empty() || items.size() > UINT32_MAX) return;
     // About four entries a cell.

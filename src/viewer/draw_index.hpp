@@ -46,6 +46,11 @@ public:
     const std::vector<geo::AABB>& boxes() const { return boxes_; }
     const std::vector<uint32_t>& layer_slots() const { return slots_; }
     const std::vector<ids::LayerId>& layers() const { return layers_; }
+    // Entry i's layer slot (without kPaintsNothing), from a byte per entry
+    // when there are few layers: painting looks it up once per pixel.
+    uint32_t slot_of(uint32_t i) const {
+        return byte_slots_.empty() ? slots_[i] & ~kPaintsNothing : byte_slots_[i];
+    }
 
 private:
     geo::AABB bounds_;
@@ -56,6 +61,7 @@ private:
     std::vector<Entry> big_;
     std::vector<geo::AABB> boxes_;
     std::vector<uint32_t> slots_;
+    std::vector<uint8_t> byte_slots_;  // empty with more than 255 layers
     std::vector<ids::LayerId> layers_;
 };
 

@@ -114,6 +114,7 @@ void LayoutViewer::set_selected_cell(CellId id) {
 
 void LayoutViewer::set_drc_result(std::optional<rules::DrcResult> result) {
     drc_result_ = std::move(result);
+    drc_counts_ = drc_result_ ? DrcCounts{drc_result_->error_count(), drc_result_->warning_count()} : DrcCounts{};
     selected_violation.reset();  // it indexed the old result
     marker_boxes_stale_ = true;
 }

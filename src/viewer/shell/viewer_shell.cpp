@@ -305,10 +305,10 @@ void ViewerShell::drc_results() {
     }
     const rules::DrcResult& result = *v_.drc_result();
     heading("DRC Results");
-    ImGui::TextColored(rgb(255, 60, 60), "%s", fmt::format("{} errors", result.error_count()).c_str());
+    ImGui::TextColored(rgb(255, 60, 60), "%s", fmt::format("{} errors", v_.drc_counts().errors).c_str());
     ImGui::SameLine();
-    ImGui::TextColored(rgb(255, 180, 40), "%s", fmt::format("{} warnings", result.warning_count()).c_str());
-    if (result.passed()) {
+    ImGui::TextColored(rgb(255, 180, 40), "%s", fmt::format("{} warnings", v_.drc_counts().warnings).c_str());
+    if (v_.drc_counts().errors == 0) {  // passed
         ImGui::SameLine();
         ImGui::TextColored(rgb(0, 255, 0), "PASSED");
     }

@@ -178,6 +178,32 @@ void expect_shapes_match_plain(LayoutViewer& v, const ScreenRect& canvas, const 
     EXPECT_EQ(shape_primitives(p), plain.large);
 }
 
+// The small markers painted over the shapes, pixel by pixel, the way the
+// renderer blends one image drawn over another.
+std::vector<uint32_t> markers_over_shapes(const std::vector<uint32_t>& markers, const std::vector<uint32_t>& shapes) {
+    std::vector<uint32_t> out(shapes);
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (markers[k] == 0) continue;
+        const Color m = Color::from_packed(markers[k]), d = Color::from_packed(shapes[k]);
+        const double am = m.a / 255.0, ad = d.a / 255.0, a = am + ad * (1.0 - am);
+        const auto mix = [&](uint8_t cm, uint8_t cd) {
+            return static_cast<uint8_t>(std::lround((cm * am + cd * ad * (1.0 - am)) / a));
+        };
+        out[k] = Color{mix(m.r, d.r), mix(m.g, d.g), mix(m.b, d.b), static_cast<uint8_t>(std::lround(a * 255.0))}.packed();
+    }
+    return out;
+}
+
+// A halo (far from everything) is drawn between the shapes and the
+// markers, so the small markers get their own image.
+void show_a_halo(LayoutViewer& v, bool on) {
+    v.overlay_entries.clear();
+    if (!on) return;
+    v.overlay_entries.push_back(
+        {{Polygon(std::vector<Vertex>{{900000, 900000}, {900100, 900000}, {900100, 900100}})}, std::nullopt, kSolid, 0xFFFFFFFFu, false});
+    v.halo_flags[kSolid] = true;
+}
+
 LayoutViewer bare_viewer() {
     Library lib("l");
     lib.create_cell("c");
@@ -266,43 +292,65 @@ TEST(CanvasRaster, OverlapsShowTheLaterShapeWhateverItsSize) {
     EXPECT_EQ(Color::from_packed(image->indices[99 * 640 + 100]), Color::rgb(40, 90, 220));
 }
 
-TEST(CanvasRaster, MarkerImageEqualsPlainPaintingInOrder) {
-    std::mt19937 rng(9);
-    LayoutViewer v = bare_viewer();
+qel::rules::DrcResult random_markers(std::mt19937& rng, size_t n) {
     std::uniform_int_distribution<int32_t> pos(-100000, 100000), len(-700, 700);
     std::uniform_int_distribution<int> kind(0, 9);
     const auto error_rule = DRCRule::min_width("W", kSolid, 10);
     auto warning_rule = error_rule;
     warning_rule.severity = qel::rules::Severity::Warning;
     qel::rules::DrcResult r;
-    for (int i = 0; i < 3000; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const int32_t x = pos(rng), y = pos(rng), dx = len(rng), dy = len(rng);
         const int k = kind(rng);
         qel::rules::ViolationGeometry g = qel::rules::ViolationEdge{x, y, x + dx, y + dy};
         if (k == 0) g = qel::rules::ViolationPoint{x, y};
         if (k == 1 || k == 2) {
-            std::vector<qel::geo::Vector2> quad{{double(x), double(y)}, {double(x + dx), double(y)},
-                                                {double(x + dx), double(y + dy)}};
-            if (k == 2) quad.pop_back();  // fewer than 3 vertices: draws nothing
-            g = qel::rules::ViolationRegion{qel::geo::PolygonF64(quad, {})};
+            std::vector<qel::geo::Vector2> tri{{double(x), double(y)}, {double(x + dx), double(y)},
+                                               {double(x + dx), double(y + dy)}};
+            if (k == 2) tri.pop_back();  // fewer than 3 vertices: draws nothing
+            g = qel::rules::ViolationRegion{qel::geo::PolygonF64(tri, {})};
         }
-        r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, i % 3 ? error_rule : warning_rule, 1, 1,
-                                                        g, 10, "m"));
+        r.violations.push_back(
+            qel::rules::make_violation("c", 1, 0, std::nullopt, i % 3 ? error_rule : warning_rule, 1, 1, g, 10, "m"));
     }
+    return r;
+}
+
+TEST(CanvasRaster, MarkerImageEqualsPlainPaintingInOrder) {
+    std::mt19937 rng(9);
+    LayoutViewer v = bare_viewer();
+    v.set_draw_list(random_shapes(rng, 3000));
+    const qel::rules::DrcResult r = random_markers(rng, 3000);
     v.set_drc_result(r);
     std::uniform_real_distribution<double> frac(0.0, 1.0);
+    size_t with_image = 0;
     for (const double zoom : {0.0016, 0.004, 0.011, 0.05}) {
-        for (int k = 0; k < 3; ++k) {
-            SCOPED_TRACE(zoom);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(std::to_string(zoom) + " " + std::to_string(k));
             v.viewport.zoom = zoom;
             v.viewport.offset = {static_cast<float>(320.0 + 50.3 * frac(rng)), static_cast<float>(240.0 + 40.1 * frac(rng))};
             v.selected_violation = k == 1 ? std::optional<size_t>(7) : std::nullopt;
+            const bool separate = k % 2 == 0;
+            show_a_halo(v, separate);
             RecordingPainter p;
             v.paint_canvas(p, kCanvas, std::nullopt);
             const PlainImage plain = plain_markers(v, kCanvas);
-            const Op* image = image_in(p, kMarkerImageSlot);
-            ASSERT_EQ(image != nullptr, plain.painted);
-            if (image) EXPECT_TRUE(image->indices == plain.pixels);
+            const PlainImage shapes = plain_shapes(v, kCanvas);
+            with_image += plain.painted;
+            const Op* marker_image = image_in(p, kMarkerImageSlot);
+            const Op* shape_image = image_in(p, kShapeImageSlot);
+            if (separate) {
+                // Its own image, drawn after the halo.
+                ASSERT_EQ(marker_image != nullptr, plain.painted);
+                if (marker_image) EXPECT_TRUE(marker_image->indices == plain.pixels);
+                ASSERT_EQ(shape_image != nullptr, shapes.painted);
+                if (shape_image) EXPECT_TRUE(shape_image->indices == shapes.pixels);
+            } else {
+                // Over the shapes in their image.
+                EXPECT_FALSE(marker_image);
+                ASSERT_EQ(shape_image != nullptr, plain.painted || shapes.painted);
+                if (shape_image) EXPECT_TRUE(shape_image->indices == markers_over_shapes(plain.pixels, shapes.pixels));
+            }
             // Everything else is drawn in full.
             const Color red = Color::rgb(255, 60, 60), orange = Color::rgb(255, 180, 40);
             size_t lines = 0;
@@ -310,10 +358,11 @@ TEST(CanvasRaster, MarkerImageEqualsPlainPaintingInOrder) {
                 lines += op.color == red || op.color == orange || op.color == scale_color(red, 0.7f) ||
                          op.color == scale_color(orange, 0.7f);
             EXPECT_EQ(lines, static_cast<size_t>(std::count(plain.large.begin(), plain.large.end(), OpKind::Line)));
-            EXPECT_EQ(p.of(OpKind::Mesh).size(),
+            EXPECT_EQ(p.of(OpKind::Mesh).size() - static_cast<size_t>(std::count(shapes.large.begin(), shapes.large.end(), OpKind::Mesh)),
                       static_cast<size_t>(std::count(plain.large.begin(), plain.large.end(), OpKind::Mesh)));
         }
     }
+    EXPECT_GE(with_image, 8u);
 }
 
 // ---- keeping the images ----------------------------------------------------------
@@ -397,56 +446,83 @@ TEST(CanvasRaster, ShapeImageIsKeptUntilWhatItShowsChanges) {
 }
 
 TEST(CanvasRaster, MarkerImageFollowsTheViewTheResultAndTheSelection) {
-    LayoutViewer v = bare_viewer();
-    const auto rule = DRCRule::min_width("W", kSolid, 10);
-    const auto result_with = [&](std::vector<qel::rules::ViolationEdge> edges) {
-        qel::rules::DrcResult r;
-        for (const auto& e : edges) r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, rule, 1, 1, e, 10, "e"));
-        return r;
-    };
-    v.set_drc_result(result_with({{0, 0, 300, 0}, {5000, 5000, 5000, 5400}}));
-    v.viewport.zoom = 0.005;  // 300 DBU: 1.5 px
-    v.viewport.offset = {100.5f, 300.5f};
-    const Color dim_red = scale_color(Color::rgb(255, 60, 60), 0.7f);
-    const auto first = shown_image(v, kMarkerImageSlot);
-    ASSERT_TRUE(first);
-    // The first edge covers screen x 100.5 to 102, y 300.5: pixels 99..103 x 299..301.
-    EXPECT_EQ(first->pixels[300 * 640 + 99], straight_alpha(dim_red).packed());
-    EXPECT_EQ(first->pixels[301 * 640 + 103], straight_alpha(dim_red).packed());
-    EXPECT_EQ(first->pixels[302 * 640 + 103], 0u);
-    EXPECT_EQ(shown_image(v, kMarkerImageSlot)->version, first->version);
+    for (const bool separate : {true, false}) {
+        SCOPED_TRACE(separate ? "own image" : "in the shapes' image");
+        LayoutViewer v = bare_viewer();
+        v.set_draw_list({{kHatched, Rectangle({-200, -200}, {200, 200})}});  // 2 x 2 px under the first edge
+        show_a_halo(v, separate);
+        const int slot = separate ? kMarkerImageSlot : kShapeImageSlot;
+        const auto expected = [&] {
+            const PlainImage markers = plain_markers(v, kCanvas);
+            return separate ? markers.pixels : markers_over_shapes(markers.pixels, plain_shapes(v, kCanvas).pixels);
+        };
+        const auto rule = DRCRule::min_width("W", kSolid, 10);
+        const auto result_with = [&](std::vector<qel::rules::ViolationEdge> edges) {
+            qel::rules::DrcResult r;
+            for (const auto& e : edges)
+                r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, rule, 1, 1, e, 10, "e"));
+            return r;
+        };
+        v.set_drc_result(result_with({{0, 0, 300, 0}, {5000, 5000, 5000, 5400}}));
+        v.viewport.zoom = 0.005;  // 300 DBU: 1.5 px
+        v.viewport.offset = {100.5f, 300.5f};
+        const Color dim_red = scale_color(Color::rgb(255, 60, 60), 0.7f);
+        const auto first = shown_image(v, slot);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->pixels == expected());
+        // The first edge covers screen x 100.5 to 102, y 300.5: pixels 99..103 x 299..301.
+        EXPECT_EQ(Color::from_packed(first->pixels[301 * 640 + 103]), straight_alpha(dim_red));
+        EXPECT_EQ(first->pixels[302 * 640 + 103], 0u);
+        if (!separate) {  // over the shape: the marker blended with it
+            EXPECT_NE(first->pixels[300 * 640 + 100], straight_alpha(dim_red).packed());
+            EXPECT_EQ(Color::from_packed(first->pixels[300 * 640 + 100]).a, 255);
+        }
+        EXPECT_EQ(shown_image(v, slot)->version, first->version);
 
-    struct Change {
-        const char* what;
-        std::function<void()> apply;
-    };
-    const std::vector<Change> changes{
-        {"pan", [&] { v.viewport.offset.x += 2.0f; }},
-        {"zoom", [&] { v.viewport.zoom *= 1.1; }},
-        {"select a violation", [&] { v.selected_violation = 0; }},
-        {"a new result", [&] { v.set_drc_result(result_with({{100, 100, 200, 100}})); }},
-    };
-    uint64_t version = first->version;
-    for (const Change& c : changes) {
-        SCOPED_TRACE(c.what);
-        c.apply();
-        const auto now = shown_image(v, kMarkerImageSlot);
-        ASSERT_TRUE(now);
-        EXPECT_NE(now->version, version);
-        version = now->version;
-        EXPECT_TRUE(now->pixels == plain_markers(v, kCanvas).pixels);
+        struct Change {
+            const char* what;
+            std::function<void()> apply;
+        };
+        const std::vector<Change> changes{
+            {"pan", [&] { v.viewport.offset.x += 2.0f; }},
+            {"zoom", [&] { v.viewport.zoom *= 1.1; }},
+            {"select a violation", [&] { v.selected_violation = 0; }},
+            {"a new result", [&] { v.set_drc_result(result_with({{100, 100, 200, 100}})); }},
+        };
+        uint64_t version = first->version;
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.what);
+            c.apply();
+            const auto now = shown_image(v, slot);
+            ASSERT_TRUE(now);
+            EXPECT_NE(now->version, version);
+            version = now->version;
+            EXPECT_TRUE(now->pixels == expected());
+            EXPECT_EQ(shown_image(v, slot)->version, version);
+        }
+        // Hidden markers leave no trace; shown again, they come back.
+        v.show_drc_violations = false;
+        const auto hidden = shown_image(v, slot);
+        if (separate) {
+            EXPECT_FALSE(hidden);
+        } else {
+            ASSERT_TRUE(hidden);
+            EXPECT_NE(hidden->version, version);
+            EXPECT_TRUE(hidden->pixels == plain_shapes(v, kCanvas).pixels);
+        }
+        v.show_drc_violations = true;
+        const auto back = shown_image(v, slot);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->pixels == expected());
+        // Selecting the only small marker takes it out of the image: it is
+        // drawn in full.
+        v.selected_violation = 0;
+        const auto selected = shown_image(v, slot);
+        if (separate)
+            EXPECT_FALSE(selected);
+        else
+            EXPECT_TRUE(selected && selected->pixels == plain_shapes(v, kCanvas).pixels);
     }
-    // Hidden markers paint no image; shown again, the kept one comes back.
-    v.show_drc_violations = false;
-    EXPECT_FALSE(shown_image(v, kMarkerImageSlot));
-    v.show_drc_violations = true;
-    const auto back = shown_image(v, kMarkerImageSlot);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->version, version);
-    EXPECT_TRUE(back->pixels == plain_markers(v, kCanvas).pixels);
-    // Selecting the only small marker leaves no image: it is drawn in full.
-    v.selected_violation = 0;
-    EXPECT_FALSE(shown_image(v, kMarkerImageSlot));
 }
 
 }  // namespace
