@@ -215,8 +215,19 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
     if (with_markers) {
         if (merged_.shapes != picture.version || merged_.markers != markers.version) {
             merged_.pixels = picture.pixels;
-            for (size_t k = 0; k < merged_.pixels.size() && k < markers.pixels.size(); ++k)
-                if (markers.pixels[k] != 0) merged_.pixels[k] = straight_over(markers.pixels[k], merged_.pixels[k]);
+            // Few colours meet: each pair is blended once.
+            struct Blend {
+                uint32_t src = 0, dst = 0, out = 0;
+            };
+            std::array<Blend, 64> blends{};
+            for (size_t k = 0; k < merged_.pixels.size() && k < markers.pixels.size(); ++k) {
+                const uint32_t src = markers.pixels[k];
+                if (src == 0) continue;
+                const uint32_t dst = merged_.pixels[k];
+                Blend& b = blends[(src * 2654435761u ^ dst * 40503u) >> 26];
+                if (b.src != src || b.dst != dst) b = {src, dst, straight_over(src, dst)};
+                merged_.pixels[k] = b.out;
+            }
             merged_.shapes = picture.version;
             merged_.markers = markers.version;
         }

@@ -8,7 +8,7 @@ void IndexedRaster::reset(int width, int height) {
     width = std::max(0, width);
     height = std::max(0, height);
     const size_t stride = static_cast<size_t>(width) + kSmall;
-    const size_t n = stride * (static_cast<size_t>(height) + kSmall);
+    const size_t n = stride * static_cast<size_t>(height);
     if (width != width_ || height != height_ || cells_.size() != n) {
         width_ = width;
         height_ = height;

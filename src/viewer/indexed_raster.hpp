@@ -30,18 +30,18 @@ public:
         if (x0 > x1 || y0 > y1) return;
         grow_dirty(x0, y0, x1, y1);
         const uint32_t cell = index + 1;
-        if (x1 - x0 < kSmall && y1 - y0 < kSmall) {
-            // Boxes of up to kSmall x kSmall pixels (nearly every box the
-            // canvas paints here) update a whole kSmall x kSmall block, the
-            // pixels outside the box unchanged: no branch depends on the
-            // box's size. The raster's padding keeps the block inside it.
+        if (x1 - x0 < kSmall) {
+            // Boxes up to kSmall pixels wide (nearly every box the canvas
+            // paints here) update kSmall pixels of each of their rows, the
+            // ones right of the box unchanged: no branch depends on the
+            // box's width. The raster's padding keeps the rows inside it.
             const int dx = x1 - x0, dy = y1 - y0;
             uint32_t* block = cells_.data() + static_cast<size_t>(y0) * stride_ + static_cast<size_t>(x0);
-            for (int r = 0; r < kSmall; ++r) {
+            for (int r = 0; r <= dy; ++r) {
                 uint32_t* row = block + static_cast<size_t>(r) * stride_;
                 for (int c = 0; c < kSmall; ++c) {
                     const uint32_t old = row[c];
-                    row[c] = (r <= dy) & (c <= dx) & (cell > old) ? cell : old;
+                    row[c] = (c <= dx) & (cell > old) ? cell : old;
                 }
             }
             return;
@@ -91,8 +91,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     // index + 1 of each pixel's winner, 0 where nothing was painted; rows
-    // of stride_ = width + kSmall cells, height + kSmall rows (the padding
-    // is never painted).
+    // of stride_ = width + kSmall cells (the padding is never painted).
     size_t stride_ = kSmall;
     std::vector<uint32_t> cells_;
     // The pixels painted since the last reset lie in [x0, x1] x [y0, y1].

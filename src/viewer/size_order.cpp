@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "viewer/fma_clones.hpp"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QEL_TINY_RUN_AVX 1
+#endif
 
 namespace qel::viewer {
 
@@ -36,6 +42,39 @@ QEL_FMA_CLONES void visit_runs(std::span<const std::span<const DrawIndex::Entry>
         }
     }
 }
+
+#ifdef QEL_TINY_RUN_AVX
+static_assert(sizeof(geo::AABB) == 16 && offsetof(geo::AABB, max) == 8, "AABB is min.x, min.y, max.x, max.y");
+
+// A run of Tiny entries into the raster, the four corners' screen
+// coordinates of an entry at once: world_to_screen's fused multiply-adds,
+// its rounding to float and pixel_floor's clamp and floor, lane by lane the
+// same operations, so the pixels are the same.
+__attribute__((target("avx,fma"))) void paint_tiny_run(const SizeOrder::Entry* first, const SizeOrder::Entry* last,
+                                                       const ShapeVisit& v) {
+    const double z = v.view.zoom;
+    const double ox = v.view.offset.x, oy = v.view.offset.y;
+    const __m256d scale = _mm256_setr_pd(z, -z, z, -z);
+    const __m256d offset = _mm256_setr_pd(ox, oy, ox, oy);
+    const __m128 lo = _mm_set1_ps(-16777216.0f), hi = _mm_set1_ps(16777216.0f);
+    IndexedRaster& raster = *v.raster;
+    alignas(16) int32_t px[4];
+    for (const SizeOrder::Entry* e = first; e != last; ++e) {
+        if (!v.shown[e->slot] || !e->box.overlaps(v.visible)) continue;
+        // min.x, min.y, max.x, max.y -> left, bottom, right, top on screen
+        const __m128i corners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e->box));
+        const __m256d screen = _mm256_fmadd_pd(scale, _mm256_cvtepi32_pd(corners), offset);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(screen), lo), hi);  // NaN -> lo
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), _mm_cvttps_epi32(_mm_floor_ps(clamped)));
+        raster.paint(px[0], px[3], px[2], px[1], e->index);
+    }
+}
+
+bool tiny_runs_vectorised() {
+    static const bool supported = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+    return supported;
+}
+#endif
 
 }  // namespace
 
@@ -107,6 +146,12 @@ void SizeOrder::visit(const ShapeVisit& v) const {
         const ShapeScale smallest = shape_scale(b.min_side, v.view.zoom);
         if (biggest == ShapeScale::Skipped) break;  // and every bucket after it
         if (!v.raster && biggest == ShapeScale::Tiny) break;
+#ifdef QEL_TINY_RUN_AVX
+        if (v.raster && biggest == ShapeScale::Tiny && smallest == ShapeScale::Tiny && tiny_runs_vectorised()) {
+            paint_tiny_run(entries_.data() + b.begin, entries_.data() + b.end, v);
+            continue;
+        }
+#endif
         visit_run(entries_.data() + b.begin, entries_.data() + b.end, v, biggest != smallest, biggest);
     }
 }
