@@ -182,9 +182,10 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
     CanvasPicture& picture = tiny_shapes_;
     if (picture.key != key) {
         picture.raster.reset(key.width, key.height);
+        shape_helper_.reset(key.width, key.height);
         std::vector<uint32_t>& large = picture.drawn_in_full;
         large.clear();
-        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, large};
+        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, large, &shape_helper_};
         if (const auto near = draw_index_.near(visible)) {
             // Zoomed in: the index hands over the entries near the view.
             visit_near(*near, visit);
@@ -195,7 +196,9 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
         }
         std::sort(large.begin(), large.end());  // draw-list order
         const std::vector<uint32_t>& colours = key.colours;
-        picture.raster.resolve([&](uint32_t i) { return colours[draw_index_.slot_of(i)]; }, picture.pixels);
+        picture.raster.resolve([&](uint32_t i) { return colours[draw_index_.slot_of(i)]; }, picture.pixels,
+                               &shape_helper_);
+        picture.painted = !picture.raster.empty() || !shape_helper_.empty();
         picture.key = std::move(key);
         ++picture.version;
     }
@@ -204,8 +207,8 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
     // The image slot shows the shapes' picture, or it with the small
     // markers over it; its version changes whenever what it shows does.
     const CanvasPicture& markers = small_markers_;
-    const bool with_markers = merge_markers && !markers.raster.empty();
-    if (picture.raster.empty() && !with_markers) return;
+    const bool with_markers = merge_markers && markers.painted;
+    if (!picture.painted && !with_markers) return;
     const std::pair<uint64_t, uint64_t> source{picture.version, with_markers ? markers.version : 0};
     if (shape_slot_source_ != source) {
         shape_slot_source_ = source;
@@ -332,6 +335,7 @@ void LayoutViewer::update_small_markers(const geo::AABB& visible) const {
     const uint32_t error_colour = key.colours[0], warning_colour = key.colours[1];
     picture.raster.resolve([&](uint32_t i) { return marker_boxes_.is_error(i) ? error_colour : warning_colour; },
                            picture.pixels);
+    picture.painted = !picture.raster.empty();
     picture.key = std::move(key);
     ++picture.version;
 }
@@ -373,7 +377,7 @@ void LayoutViewer::paint_violations(Painter& painter, bool merged) const {
             painter.polyline(pts, true, {2.0f, c});
         }
     }
-    if (!merged && !picture.raster.empty())
+    if (!merged && picture.painted)
         painter.image({{0.0f, 0.0f}, viewport.canvas_size}, {kMarkerImageSlot, picture.version,
                                                             picture.raster.width(), picture.raster.height(),
                                                             picture.pixels});

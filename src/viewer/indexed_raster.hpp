@@ -54,16 +54,29 @@ public:
 
     // The picture: each pixel in colour_of(index of its winner), 0
     // (transparent) where nothing was painted; width x height pixels, rows
-    // top to bottom.
+    // top to bottom. With `also` (a raster of the same size, painted with
+    // other entries), the winner over both.
     template <class ColourOf>
-    void resolve(ColourOf&& colour_of, std::vector<uint32_t>& out) const {
+    void resolve(ColourOf&& colour_of, std::vector<uint32_t>& out, const IndexedRaster* also = nullptr) const {
         out.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
-        if (empty()) return;
-        for (int y = dirty_y0_; y <= dirty_y1_; ++y) {
+        if (also && (also->width_ != width_ || also->height_ != height_ || also->empty())) also = nullptr;
+        int x0 = dirty_x0_, y0 = dirty_y0_, x1 = dirty_x1_, y1 = dirty_y1_;
+        if (also) {
+            x0 = x0 < also->dirty_x0_ ? x0 : also->dirty_x0_;
+            y0 = y0 < also->dirty_y0_ ? y0 : also->dirty_y0_;
+            x1 = x1 > also->dirty_x1_ ? x1 : also->dirty_x1_;
+            y1 = y1 > also->dirty_y1_ ? y1 : also->dirty_y1_;
+        }
+        if (x0 > x1) return;
+        for (int y = y0; y <= y1; ++y) {
             const uint32_t* in = cells_.data() + static_cast<size_t>(y) * stride_;
+            const uint32_t* in2 = also ? also->cells_.data() + static_cast<size_t>(y) * stride_ : nullptr;
             uint32_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-            for (int x = dirty_x0_; x <= dirty_x1_; ++x)
-                if (in[x] != 0) row[x] = colour_of(in[x] - 1);
+            for (int x = x0; x <= x1; ++x) {
+                uint32_t cell = in[x];
+                if (in2 && in2[x] > cell) cell = in2[x];
+                if (cell != 0) row[x] = colour_of(cell - 1);
+            }
         }
     }
 

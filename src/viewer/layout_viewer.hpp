@@ -185,6 +185,7 @@ private:
         std::vector<uint32_t> pixels;
         std::optional<RasterKey> key;
         uint64_t version = 0;
+        bool painted = false;  // any pixel
         // What the same view draws in full (draw-list or violation
         // indices, ascending): kept with the picture.
         std::vector<uint32_t> drawn_in_full;
@@ -192,6 +193,7 @@ private:
     // The shapes of a few pixels, kept while the view, the layer colours
     // and the draw list stay the same.
     mutable CanvasPicture tiny_shapes_;
+    mutable IndexedRaster shape_helper_;  // a second thread's half of it
     // The DRC result, its marker boxes (rebuilt when stale) and the small
     // markers' picture, kept while the view, the result and the selected
     // violation stay the same.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <thread>
 
 #include "viewer/fma_clones.hpp"
 
@@ -141,18 +143,80 @@ void SizeOrder::build(const DrawIndex& index) {
 }
 
 void SizeOrder::visit(const ShapeVisit& v) const {
+    // The runs to look at: whole buckets of one class, or straddling ones
+    // looked at entry by entry.
+    struct Piece {
+        size_t begin, end;
+        bool per_entry;
+        ShapeScale scale;
+    };
+    std::vector<Piece> pieces;
+    size_t tiny = 0;
     for (const Bucket& b : buckets_) {
         const ShapeScale biggest = shape_scale(b.max_side, v.view.zoom);
         const ShapeScale smallest = shape_scale(b.min_side, v.view.zoom);
         if (biggest == ShapeScale::Skipped) break;  // and every bucket after it
         if (!v.raster && biggest == ShapeScale::Tiny) break;
+        pieces.push_back({b.begin, b.end, biggest != smallest, biggest});
+        if (biggest != ShapeScale::Large || smallest != ShapeScale::Large) tiny += b.end - b.begin;
+    }
+    const auto run = [&](const ShapeVisit& visit, std::span<const Piece> part) {
+        for (const Piece& p : part) {
+            const Entry* first = entries_.data() + p.begin;
+            const Entry* last = entries_.data() + p.end;
 #ifdef QEL_TINY_RUN_AVX
-        if (v.raster && biggest == ShapeScale::Tiny && smallest == ShapeScale::Tiny && tiny_runs_vectorised()) {
-            paint_tiny_run(entries_.data() + b.begin, entries_.data() + b.end, v);
+            if (visit.raster && !p.per_entry && p.scale == ShapeScale::Tiny && tiny_runs_vectorised()) {
+                paint_tiny_run(first, last, visit);
+                continue;
+            }
+#endif
+            visit_run(first, last, visit, p.per_entry, p.scale);
+        }
+    };
+    if (!v.raster || !v.helper || tiny < v.split_at || tiny < 2) {
+        run(v, pieces);
+        return;
+    }
+    // Split the pieces at half of the pixel-box work.
+    std::vector<Piece> second;
+    size_t seen = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& p = pieces[k];
+        const bool counts = p.per_entry || p.scale == ShapeScale::Tiny;
+        const size_t n = p.end - p.begin;
+        if (!counts || seen + n <= tiny / 2) {
+            seen += counts ? n : 0;
             continue;
         }
-#endif
-        visit_run(entries_.data() + b.begin, entries_.data() + b.end, v, biggest != smallest, biggest);
+        const size_t cut = p.begin + (tiny / 2 - seen);
+        second.push_back({cut, p.end, p.per_entry, p.scale});
+        p.end = cut;
+        second.insert(second.end(), pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1, pieces.end());
+        pieces.resize(k + 1);
+        break;
+    }
+    std::vector<uint32_t> helper_large;
+    const ShapeVisit helper_visit{v.view, v.visible, v.shown, v.helper, helper_large};
+    bool helper_done = false;
+    {
+        std::optional<std::jthread> worker;  // joined on every way out of this block
+        try {
+            worker.emplace([&] {
+                try {
+                    run(helper_visit, second);
+                    helper_done = true;
+                } catch (...) {  // out of memory for its list: this thread paints its half
+                }
+            });
+        } catch (...) {  // no thread: this one paints its half
+        }
+        run(v, pieces);
+    }
+    if (helper_done) {
+        v.large.insert(v.large.end(), helper_large.begin(), helper_large.end());
+    } else {
+        v.helper->reset(v.helper->width(), v.helper->height());
+        run(v, second);
     }
 }
 

@@ -69,12 +69,21 @@ private:
 // `visible` are painted into `raster` (when given),
 // and the draw-list indices of such Large entries are appended to `large`
 // (in no particular order).
+//
+// A zoomed-out frame of a big layout paints hundreds of thousands of pixel
+// boxes; with `helper` (a raster of the raster's size, reset) and at least
+// `split_at` of them, a second thread paints half of them into the helper
+// while this one paints the rest (resolve the two together, see
+// IndexedRaster::resolve). When no thread can be started, this one paints
+// them all.
 struct ShapeVisit {
     const Viewport& view;
     const geo::AABB& visible;
     std::span<const uint8_t> shown;
     IndexedRaster* raster;
     std::vector<uint32_t>& large;
+    IndexedRaster* helper = nullptr;
+    size_t split_at = 100000;
 };
 
 class SizeOrder {

@@ -274,6 +274,40 @@ TEST(CanvasRaster, ShapeImageEqualsPlainPaintingInDrawOrder) {
     EXPECT_TRUE(index.near(Viewport{0.05, {320.0f, 240.0f}}.visible_world_rect(kCanvas)));
 }
 
+// Painting half of the pixel boxes on a second thread into a second raster
+// gives, resolved together, the picture one thread paints, and the same
+// shapes to draw in full.
+TEST(CanvasRaster, SecondThreadsHalfResolvesToTheSamePicture) {
+    std::mt19937 rng(3);
+    const DrawList items = random_shapes(rng, 20000);
+    DrawIndex index;
+    index.build(items);
+    SizeOrder order;
+    order.build(index);
+    const std::vector<uint8_t> shown{1, 1, 0, 1};
+    const auto colour_of = [&](uint32_t i) { return index.slot_of(i) + 1; };
+    for (const double zoom : {0.0016, 0.0047, 0.013}) {
+        SCOPED_TRACE(zoom);
+        Viewport view{zoom, {321.3f, 239.7f}};
+        const AABB visible = view.visible_world_rect(kCanvas);
+        IndexedRaster alone, main_half, helper;
+        alone.reset(640, 480);
+        main_half.reset(640, 480);
+        helper.reset(640, 480);
+        std::vector<uint32_t> large_alone, large_split;
+        order.visit({view, visible, shown, &alone, large_alone});
+        order.visit({view, visible, shown, &main_half, large_split, &helper, 1});
+        EXPECT_FALSE(helper.empty());  // the second thread painted
+        std::vector<uint32_t> one, two;
+        alone.resolve(colour_of, one);
+        main_half.resolve(colour_of, two, &helper);
+        EXPECT_TRUE(one == two);
+        std::sort(large_alone.begin(), large_alone.end());
+        std::sort(large_split.begin(), large_split.end());
+        EXPECT_EQ(large_alone, large_split);
+    }
+}
+
 TEST(CanvasRaster, OverlapsShowTheLaterShapeWhateverItsSize) {
     LayoutViewer v = bare_viewer();
     // Four shapes on one pixel, growing in draw order: the size order
