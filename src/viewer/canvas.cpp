@@ -185,7 +185,8 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
         shape_helper_.reset(key.width, key.height);
         std::vector<uint32_t>& large = picture.drawn_in_full;
         large.clear();
-        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, large, &shape_helper_};
+        const RasterValues values = RasterValues::for_index(draw_index_);
+        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, values, large, &shape_helper_};
         if (const auto near = draw_index_.near(visible)) {
             // Zoomed in: the index hands over the entries near the view.
             visit_near(*near, visit);
@@ -196,8 +197,8 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
         }
         std::sort(large.begin(), large.end());  // draw-list order
         const std::vector<uint32_t>& colours = key.colours;
-        picture.raster.resolve([&](uint32_t i) { return colours[draw_index_.slot_of(i)]; }, picture.pixels,
-                               &shape_helper_);
+        picture.raster.resolve([&](uint32_t value) { return colours[values.slot(value, draw_index_)]; },
+                               picture.pixels, &shape_helper_);
         picture.painted = !picture.raster.empty() || !shape_helper_.empty();
         picture.key = std::move(key);
         ++picture.version;

@@ -25,7 +25,7 @@ int bucket_of(double side) { return side < 1.0 ? 0 : 1 + static_cast<int>(std::f
     if (scale == ShapeScale::Large)
         v.large.push_back(index);
     else if (v.raster)
-        paint_pixel_box(v.view, box, index, *v.raster);
+        paint_pixel_box(v.view, box, v.values.of(index, slot), *v.raster);
 }
 
 QEL_FMA_CLONES void visit_run(const SizeOrder::Entry* first, const SizeOrder::Entry* last, const ShapeVisit& v,
@@ -68,7 +68,7 @@ __attribute__((target("avx,fma"))) void paint_tiny_run(const SizeOrder::Entry* f
         const __m256d screen = _mm256_fmadd_pd(scale, _mm256_cvtepi32_pd(corners), offset);
         const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(screen), lo), hi);  // NaN -> lo
         _mm_store_si128(reinterpret_cast<__m128i*>(px), _mm_cvttps_epi32(_mm_floor_ps(clamped)));
-        raster.paint(px[0], px[3], px[2], px[1], e->index);
+        raster.paint(px[0], px[3], px[2], px[1], v.values.of(e->index, e->slot));
     }
 }
 
@@ -196,7 +196,7 @@ void SizeOrder::visit(const ShapeVisit& v) const {
         break;
     }
     std::vector<uint32_t> helper_large;
-    const ShapeVisit helper_visit{v.view, v.visible, v.shown, v.helper, helper_large};
+    const ShapeVisit helper_visit{v.view, v.visible, v.shown, v.helper, v.values, helper_large};
     bool helper_done = false;
     {
         std::optional<std::jthread> worker;  // joined on every way out of this block

@@ -43,13 +43,28 @@ inline double larger_side(const geo::AABB& box) {
     return w > h ? w : h;
 }
 
+// What a shape paints into the raster: its draw-list index, with its layer
+// slot in the low byte when both fit (under 2^24 entries, at most 256
+// layers), so that resolving the picture needs no look-up of the slot by
+// index. Either way larger values belong to later entries.
+struct RasterValues {
+    bool with_slot = false;
+    static RasterValues for_index(const DrawIndex& index) {
+        return {index.boxes().size() < (1u << 24) && index.layers().size() <= 256};
+    }
+    uint32_t of(uint32_t index, uint32_t slot) const { return with_slot ? index << 8 | (slot & 0xFFu) : index; }
+    uint32_t slot(uint32_t value, const DrawIndex& index) const {
+        return with_slot ? value & 0xFFu : index.slot_of(value);
+    }
+};
+
 // The screen pixels of a box: from the pixel holding its top-left corner to
 // the one holding its bottom-right corner.
-inline void paint_pixel_box(const Viewport& view, const geo::AABB& box, uint32_t index, IndexedRaster& raster) {
+inline void paint_pixel_box(const Viewport& view, const geo::AABB& box, uint32_t value, IndexedRaster& raster) {
     const Pos2 a = view.world_to_screen(box.min.x, box.max.y);
     const Pos2 b = view.world_to_screen(box.max.x, box.min.y);
     raster.paint(IndexedRaster::pixel_floor(a.x), IndexedRaster::pixel_floor(a.y), IndexedRaster::pixel_floor(b.x),
-                 IndexedRaster::pixel_floor(b.y), index);
+                 IndexedRaster::pixel_floor(b.y), value);
 }
 
 // Positions along a Morton curve over a bounding box (65536 steps a side):
@@ -66,7 +81,7 @@ private:
 
 // What one frame takes from the draw list: `shown[slot]` says whether the
 // layer of a DrawIndex slot is painted; Tiny entries whose box meets
-// `visible` are painted into `raster` (when given),
+// `visible` are painted into `raster` (when given) with their `values`,
 // and the draw-list indices of such Large entries are appended to `large`
 // (in no particular order).
 //
@@ -81,6 +96,7 @@ struct ShapeVisit {
     const geo::AABB& visible;
     std::span<const uint8_t> shown;
     IndexedRaster* raster;
+    RasterValues values;
     std::vector<uint32_t>& large;
     IndexedRaster* helper = nullptr;
     size_t split_at = 100000;

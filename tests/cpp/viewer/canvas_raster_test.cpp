@@ -285,26 +285,29 @@ TEST(CanvasRaster, SecondThreadsHalfResolvesToTheSamePicture) {
     SizeOrder order;
     order.build(index);
     const std::vector<uint8_t> shown{1, 1, 0, 1};
-    const auto colour_of = [&](uint32_t i) { return index.slot_of(i) + 1; };
-    for (const double zoom : {0.0016, 0.0047, 0.013}) {
-        SCOPED_TRACE(zoom);
-        Viewport view{zoom, {321.3f, 239.7f}};
-        const AABB visible = view.visible_world_rect(kCanvas);
-        IndexedRaster alone, main_half, helper;
-        alone.reset(640, 480);
-        main_half.reset(640, 480);
-        helper.reset(640, 480);
-        std::vector<uint32_t> large_alone, large_split;
-        order.visit({view, visible, shown, &alone, large_alone});
-        order.visit({view, visible, shown, &main_half, large_split, &helper, 1});
-        EXPECT_FALSE(helper.empty());  // the second thread painted
-        std::vector<uint32_t> one, two;
-        alone.resolve(colour_of, one);
-        main_half.resolve(colour_of, two, &helper);
-        EXPECT_TRUE(one == two);
-        std::sort(large_alone.begin(), large_alone.end());
-        std::sort(large_split.begin(), large_split.end());
-        EXPECT_EQ(large_alone, large_split);
+    for (const bool with_slot : {false, true}) {
+        const RasterValues values{with_slot};
+        const auto colour_of = [&](uint32_t value) { return values.slot(value, index) + 1; };
+        for (const double zoom : {0.0016, 0.0047, 0.013}) {
+            SCOPED_TRACE(std::to_string(zoom) + (with_slot ? " with slot" : ""));
+            Viewport view{zoom, {321.3f, 239.7f}};
+            const AABB visible = view.visible_world_rect(kCanvas);
+            IndexedRaster alone, main_half, helper;
+            alone.reset(640, 480);
+            main_half.reset(640, 480);
+            helper.reset(640, 480);
+            std::vector<uint32_t> large_alone, large_split;
+            order.visit({view, visible, shown, &alone, values, large_alone});
+            order.visit({view, visible, shown, &main_half, values, large_split, &helper, 1});
+            EXPECT_FALSE(helper.empty());  // the second thread painted
+            std::vector<uint32_t> one, two;
+            alone.resolve(colour_of, one);
+            main_half.resolve(colour_of, two, &helper);
+            EXPECT_TRUE(one == two);
+            std::sort(large_alone.begin(), large_alone.end());
+            std::sort(large_split.begin(), large_split.end());
+            EXPECT_EQ(large_alone, large_split);
+        }
     }
 }
 
