@@ -329,9 +329,10 @@ void LayoutViewer::update_small_markers(const geo::AABB& visible) const {
                   {}};
     CanvasPicture& picture = small_markers_;
     if (picture.key == key) return;
-    picture.raster.reset(key.width, key.height);
+    picture.raster.reset(key.width, key.height, 1);
     picture.drawn_in_full.clear();
     marker_boxes_.visit(viewport, visible, selected_violation, &picture.raster, picture.drawn_in_full);
+    picture.raster.grow_boxes();
     std::sort(picture.drawn_in_full.begin(), picture.drawn_in_full.end());  // violation order
     const uint32_t error_colour = key.colours[0], warning_colour = key.colours[1];
     picture.raster.resolve([&](uint32_t i) { return marker_boxes_.is_error(i) ? error_colour : warning_colour; },

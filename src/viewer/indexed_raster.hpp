@@ -13,20 +13,21 @@ namespace qel::viewer {
 
 class IndexedRaster {
 public:
-    // A width x height raster with nothing painted.
-    void reset(int width, int height);
+    // A width x height raster with nothing painted. With a margin, pixels
+    // up to `margin` outside the canvas are kept too (see grow_boxes).
+    void reset(int width, int height, int margin = 0);
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return dirty_x0_ > dirty_x1_; }
 
     // Paints entry `index` (below UINT32_MAX) on the pixels [x0, x1] x
-    // [y0, y1], clipped to the raster; a pixel keeps the highest index
-    // painted on it.
+    // [y0, y1] (canvas pixels), clipped to the raster and its margin; a
+    // pixel keeps the highest index painted on it.
     void paint(int x0, int y0, int x1, int y1, uint32_t index) {
-        x0 = x0 > 0 ? x0 : 0;
-        y0 = y0 > 0 ? y0 : 0;
-        x1 = x1 < width_ - 1 ? x1 : width_ - 1;
-        y1 = y1 < height_ - 1 ? y1 : height_ - 1;
+        x0 = (x0 > -margin_ ? x0 : -margin_) + margin_;
+        y0 = (y0 > -margin_ ? y0 : -margin_) + margin_;
+        x1 = (x1 < width_ - 1 + margin_ ? x1 : width_ - 1 + margin_) + margin_;
+        y1 = (y1 < height_ - 1 + margin_ ? y1 : height_ - 1 + margin_) + margin_;
         if (x0 > x1 || y0 > y1) return;
         grow_dirty(x0, y0, x1, y1);
         const uint32_t cell = index + 1;
@@ -52,14 +53,22 @@ public:
         }
     }
 
-    // The picture: each pixel in colour_of(index of its winner), 0
-    // (transparent) where nothing was painted; width x height pixels, rows
-    // top to bottom. With `also` (a raster of the same size, painted with
-    // other entries), the winner over both.
+    // Grows every box painted so far by one pixel on every side, as if each
+    // had been painted one pixel larger: a pixel takes the highest index of
+    // the 3 x 3 pixels around it (a pixel in a grown box is next to a pixel
+    // of the box, and the other way round). Needs a margin of one, so that
+    // boxes just outside the canvas grow into it.
+    void grow_boxes();
+
+    // The picture of the canvas: each pixel in colour_of(index of its
+    // winner), 0 (transparent) where nothing was painted; width x height
+    // pixels, rows top to bottom. With `also` (a raster of the same size
+    // and margin, painted with other entries), the winner over both.
     template <class ColourOf>
     void resolve(ColourOf&& colour_of, std::vector<uint32_t>& out, const IndexedRaster* also = nullptr) const {
         out.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
-        if (also && (also->width_ != width_ || also->height_ != height_ || also->empty())) also = nullptr;
+        if (also && (also->width_ != width_ || also->height_ != height_ || also->margin_ != margin_ || also->empty()))
+            also = nullptr;
         int x0 = dirty_x0_, y0 = dirty_y0_, x1 = dirty_x1_, y1 = dirty_y1_;
         if (also) {
             x0 = x0 < also->dirty_x0_ ? x0 : also->dirty_x0_;
@@ -67,15 +76,19 @@ public:
             x1 = x1 > also->dirty_x1_ ? x1 : also->dirty_x1_;
             y1 = y1 > also->dirty_y1_ ? y1 : also->dirty_y1_;
         }
-        if (x0 > x1) return;
+        // Only the canvas, not the margin.
+        x0 = x0 > margin_ ? x0 : margin_;
+        y0 = y0 > margin_ ? y0 : margin_;
+        x1 = x1 < width_ - 1 + margin_ ? x1 : width_ - 1 + margin_;
+        y1 = y1 < height_ - 1 + margin_ ? y1 : height_ - 1 + margin_;
         for (int y = y0; y <= y1; ++y) {
             const uint32_t* in = cells_.data() + static_cast<size_t>(y) * stride_;
             const uint32_t* in2 = also ? also->cells_.data() + static_cast<size_t>(y) * stride_ : nullptr;
-            uint32_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+            uint32_t* row = out.data() + static_cast<size_t>(y - margin_) * static_cast<size_t>(width_);
             for (int x = x0; x <= x1; ++x) {
                 uint32_t cell = in[x];
                 if (in2 && in2[x] > cell) cell = in2[x];
-                if (cell != 0) row[x] = colour_of(cell - 1);
+                if (cell != 0) row[x - margin_] = colour_of(cell - 1);
             }
         }
     }
@@ -103,11 +116,14 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    // index + 1 of each pixel's winner, 0 where nothing was painted; rows
-    // of stride_ = width + kSmall cells (the padding is never painted).
+    int margin_ = 0;
+    // index + 1 of each pixel's winner, 0 where nothing was painted; the
+    // canvas and its margin, (height + 2 margin) rows of stride_ = width +
+    // 2 margin + kSmall cells (the padding is never painted).
     size_t stride_ = kSmall;
     std::vector<uint32_t> cells_;
-    // The pixels painted since the last reset lie in [x0, x1] x [y0, y1].
+    // The cells painted since the last reset lie in [x0, x1] x [y0, y1]
+    // (coordinates of cells_: canvas pixel + margin).
     int dirty_x0_ = INT32_MAX, dirty_y0_ = INT32_MAX, dirty_x1_ = INT32_MIN, dirty_y1_ = INT32_MIN;
 };
 

@@ -27,8 +27,8 @@ QEL_FMA_CLONES void visit_entries(std::span<const MarkerBoxes::Entry> entries, c
             continue;
         }
         if (raster)
-            raster->paint(IndexedRaster::pixel_floor(a.x) - 1, IndexedRaster::pixel_floor(a.y) - 1,
-                          IndexedRaster::pixel_floor(b.x) + 1, IndexedRaster::pixel_floor(b.y) + 1, e.index);
+            raster->paint(IndexedRaster::pixel_floor(a.x), IndexedRaster::pixel_floor(a.y),
+                          IndexedRaster::pixel_floor(b.x), IndexedRaster::pixel_floor(b.y), e.index);
     }
 }
 

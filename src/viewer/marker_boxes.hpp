@@ -35,8 +35,9 @@ public:
     // `raster` (when given) or, appended to `full`, is drawn in full by the
     // caller (in no particular order). Into the raster go the edges and
     // regions under kTinyShapePx on screen in both directions, except the
-    // `selected` violation: their pixel box grown by one pixel on every
-    // side (what their 2-3 px stroke covers).
+    // `selected` violation, as their pixel box; the caller grows the boxes
+    // by one pixel on every side afterwards (IndexedRaster::grow_boxes:
+    // what their 2-3 px stroke covers), so the raster needs a margin of one.
     void visit(const Viewport& view, const geo::AABB& visible, std::optional<size_t> selected, IndexedRaster* raster,
                std::vector<uint32_t>& full) const;
 
