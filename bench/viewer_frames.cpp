@@ -3,16 +3,19 @@
 //
 // The cell holds n shapes on three layers (a solid, a hatched and an
 // unfilled one): random off-grid rectangles, L-shaped polygons and two-leg
-// paths, about a quarter coverage. The viewer opens on it, then frames are
-// timed at three zooms: the whole cell in view (every shape below half a
-// pixel), about one pixel per shape (a tenth of the cell in view, every
-// shape painted), and zoomed in (a few dozen shapes). Each phase paints 30
-// frames after 5 warm-up frames; the update time (panels and canvas
-// drawing commands) and the whole frame (up to the finished buffer swap) are
-// reported as median and maximum wall time, and the frame's CPU time summed
-// over the process's threads (the renderer's included) as median: on a
-// machine shared with other work the wall times grow with the load, the CPU
-// time much less.
+// paths, about a quarter coverage; the DRC run on it finds about one
+// violation per ten shapes, drawn as markers. Frames are timed at three
+// zooms: the whole cell in view (shapes of half a pixel or less), about one
+// pixel per shape (a tenth of the cell in view) and zoomed in (a few dozen
+// shapes), with the view still and, zoomed out, with the view moving every
+// frame (a pan of a few pixels a frame; a zoom step a frame), with and
+// without the markers. A still view may be served from what the previous
+// frame painted; a moving one never is. Each phase paints 30 frames after 5
+// warm-up frames; the update time (panels and canvas drawing commands) and
+// the whole frame (up to the finished buffer swap) are reported as median
+// and maximum wall time, and the frame's CPU time summed over the process's
+// threads (the renderer's included) as median: on a machine shared with
+// other work the wall times grow with the load, the CPU time much less.
 //
 // Usage: viewer_frames [--quick]   (--quick: 1e5 shapes instead of 1e6)
 #include <algorithm>
@@ -21,8 +24,10 @@
 #include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "design/design.hpp"
@@ -68,7 +73,10 @@ design::Design big_design(size_t n, int32_t& side) {
 
 struct Phase {
     const char* name;
-    double zoom;  // 0: fit the whole cell
+    bool markers;
+    // The view of measured frame k (counting warm-up frames): zoom and the
+    // world point at the canvas centre.
+    std::function<void(viewer::Viewport&, int k)> view;
     std::vector<double> update_ms, frame_ms, cpu_ms;
 };
 
@@ -83,6 +91,12 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// Puts world point (cx, cy) at the canvas centre at zoom z.
+void centre_on(viewer::Viewport& v, double z, double cx, double cy) {
+    v.zoom = z;
+    v.offset = {static_cast<float>(v.canvas_size.x / 2 - z * cx), static_cast<float>(v.canvas_size.y / 2 + z * cy)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,43 +107,73 @@ int main(int argc, char** argv) {
     design::Design d = big_design(n, side);
     const double build_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    std::vector<Phase> phases{{"whole cell", 0.0, {}, {}},
-                              {"1 px per shape", 0.0, {}, {}},
-                              {"zoomed in", 1.0, {}, {}},
-                              {"whole, no DRC", 0.0, {}, {}}};
+    const double mid = side / 2.0;
+    const auto fit = [side](const viewer::Viewport& v) {
+        return std::min(v.canvas_size.x, v.canvas_size.y) / static_cast<double>(side);
+    };
+    // Still views, then views that move every frame: a pan of 3 px right and
+    // 2 px down a frame, and a zoom step of 4% a frame about the centre (from
+    // 0.8 to about 3 times the whole-cell zoom: every shape stays a few
+    // pixels or less, and the sizes cross the painting thresholds).
+    const auto still = [&](double zoom_or_fit) {
+        return [&, zoom_or_fit](viewer::Viewport& v, int) { centre_on(v, zoom_or_fit == 0.0 ? fit(v) : zoom_or_fit, mid, mid); };
+    };
+    const auto pan = [&](double zoom_or_fit) {
+        return [&, zoom_or_fit](viewer::Viewport& v, int k) {
+            const double z = zoom_or_fit == 0.0 ? fit(v) : zoom_or_fit;
+            centre_on(v, z, mid - 3.0 * k / z, mid + 2.0 * k / z);
+        };
+    };
+    const auto zoom_steps = [&](viewer::Viewport& v, int k) { centre_on(v, fit(v) * 0.8 * std::pow(1.04, k), mid, mid); };
     // About 100 DBU per pixel: a tenth of the cell's width in a 700 px canvas.
-    phases[1].zoom = 0.01;
+    constexpr double kOnePx = 0.01;
+    std::vector<Phase> phases{{"whole cell", true, still(0.0), {}, {}, {}},
+                              {"whole, pan", true, pan(0.0), {}, {}, {}},
+                              {"whole, zoom", true, zoom_steps, {}, {}, {}},
+                              {"1 px per shape", true, still(kOnePx), {}, {}, {}},
+                              {"1 px, pan", true, pan(kOnePx), {}, {}, {}},
+                              {"zoomed in", true, still(1.0), {}, {}, {}},
+                              {"whole, no DRC", false, still(0.0), {}, {}, {}},
+                              {"no DRC, pan", false, pan(0.0), {}, {}, {}},
+                              {"no DRC, zoom", false, zoom_steps, {}, {}, {}}};
     constexpr int kWarmUp = 5, kMeasured = 30;
     size_t phase = 0;
     int frame = 0;
     double startup_s = 0.0;
-    size_t violations = 0;
+    size_t violations = 0, points = 0, edges = 0, regions = 0;
     double last_cpu = 0.0;
     t0 = std::chrono::steady_clock::now();
     auto hook = [&](viewer::LayoutViewer& v, const viewer::shell::FrameStats& s) {
         if (startup_s == 0.0) {
             startup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            violations = v.drc_result ? v.drc_result->violations.size() : 0;
+            if (v.drc_result()) {
+                violations = v.drc_result()->violations.size();
+                for (const auto& viol : v.drc_result()->violations) {
+                    const auto& g = viol.location.geometry;
+                    points += std::holds_alternative<rules::ViolationPoint>(g);
+                    edges += std::holds_alternative<rules::ViolationEdge>(g);
+                    regions += std::holds_alternative<rules::ViolationRegion>(g);
+                }
+            }
+        } else {
+            // The first frame shows the viewer's initial view; the others the
+            // view the hook set for them.
+            Phase& p = phases[phase];
+            const double cpu = process_cpu_ms();
+            if (frame >= kWarmUp) {
+                p.update_ms.push_back(s.update_ms);
+                p.frame_ms.push_back(s.frame_ms);
+                p.cpu_ms.push_back(cpu - last_cpu);
+            }
+            if (++frame == kWarmUp + kMeasured) {
+                frame = 0;
+                if (++phase == phases.size()) return false;
+            }
         }
-        Phase& p = phases[phase];
-        const double cpu = process_cpu_ms();
-        if (frame >= kWarmUp) {
-            p.update_ms.push_back(s.update_ms);
-            p.frame_ms.push_back(s.frame_ms);
-            p.cpu_ms.push_back(cpu - last_cpu);
-        }
-        last_cpu = cpu;
-        if (++frame == kWarmUp + kMeasured) {
-            frame = 0;
-            if (++phase == phases.size()) return false;
-        }
-        // Centre the cell and set the phase's zoom (fit on the canvas size).
+        last_cpu = process_cpu_ms();
         const Phase& next = phases[phase];
-        v.show_drc_violations = phase != 3;  // the last phase shows the shapes alone
-        const double fit = std::min(v.viewport.canvas_size.x, v.viewport.canvas_size.y) / static_cast<double>(side);
-        v.viewport.zoom = next.zoom == 0.0 ? fit : next.zoom;
-        v.viewport.offset = {static_cast<float>(v.viewport.canvas_size.x / 2 - v.viewport.zoom * side / 2),
-                             static_cast<float>(v.viewport.canvas_size.y / 2 + v.viewport.zoom * side / 2)};
+        v.show_drc_violations = next.markers;
+        next.view(v.viewport, frame);
         return true;
     };
     auto shown = viewer::shell::launch_viewer(std::move(d), viewer::engine_drc_runner(), [](std::string_view) {}, hook);
@@ -138,8 +182,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("viewer frames: %zu shapes (rectangles, L polygons, paths; 3 layers), cell %d x %d DBU\n", n, side, side);
-    std::printf("  build the cell %.2f s; open the window and select the cell (draw list, DRC: %zu violations) %.2f s\n",
-                build_s, violations, startup_s);
+    std::printf("  build the cell %.2f s; open the window and select the cell (draw list, DRC: %zu violations: %zu points, "
+                "%zu edges, %zu regions) %.2f s\n",
+                build_s, violations, points, edges, regions, startup_s);
     std::printf("  %-16s %14s %14s %14s %14s %14s\n", "view", "update med ms", "update max ms", "frame med ms",
                 "frame max ms", "frame CPU ms");
     for (const Phase& p : phases) {

@@ -30,8 +30,6 @@ constexpr Color kSnapMarker = Color::rgb(120, 220, 255);
 constexpr Color kRuler = Color::rgb(255, 240, 80);
 constexpr Color kFrameTime = Color::rgb(0, 255, 0);
 constexpr double kSlowPhaseMs = 5.0;
-// Shapes below this many pixels in both directions go into the tiny-shape image.
-constexpr double kTinyShapePx = 3.0;
 
 double elapsed_ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -44,15 +42,6 @@ ScreenRect screen_rect(const Viewport& v, const geo::AABB& box) {
     return {a, b};
 }
 
-bool edge_box_overlaps(const rules::ViolationEdge& e, const geo::AABB& visible) {
-    const geo::AABB b{{std::min(e.x0, e.x1), std::min(e.y0, e.y1)}, {std::max(e.x0, e.x1), std::max(e.y0, e.y1)}};
-    return b.overlaps(visible);
-}
-
-bool point_inside(int32_t x, int32_t y, const geo::AABB& b) {
-    return x >= b.min.x && x <= b.max.x && y >= b.min.y && y <= b.max.y;
-}
-
 }  // namespace
 
 void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std::optional<Pos2> pointer) {
@@ -60,7 +49,20 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
     const geo::AABB visible = viewport.visible_world_rect(canvas);
 
     viewport.draw_grid(painter, canvas, static_cast<double>(technology().dbu_per_um()));
-    paint_shapes(painter, visible);
+    // The small DRC markers are painted into an image of their own, drawn
+    // in their place in the paint order; when nothing is painted between
+    // the shapes and the markers (no halo, no selected shape's context),
+    // they go into the shapes' image instead, over the shapes, which saves
+    // the renderer a canvas-sized image.
+    const bool markers = show_drc_violations && drc_result_;
+    const bool halos = show_drc_halos && std::any_of(overlay_entries.begin(), overlay_entries.end(), [&](const OverlayEntry& e) {
+                           const auto flag = halo_flags.find(e.layer);
+                           return flag != halo_flags.end() && flag->second;
+                       });
+    const bool context = selected_shape && *selected_shape < draw_list_.size();
+    const bool merge = markers && !halos && !context;
+    if (markers) update_small_markers(visible);
+    paint_shapes(painter, visible, merge);
 
     if (show_drc_halos) {
         const auto t0 = Clock::now();
@@ -69,9 +71,9 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
             trace(fmt::format("[frame] draw_drc_overlays: {:.1f}ms\n", ms));
     }
     if (selected_shape && *selected_shape < draw_list_.size()) paint_selected_shape(painter);
-    if (show_drc_violations && drc_result) {
+    if (show_drc_violations && drc_result_) {
         const auto t0 = Clock::now();
-        paint_violations(painter, visible);
+        paint_violations(painter, merge);
         if (const double ms = elapsed_ms(t0); ms > kSlowPhaseMs)
             trace(fmt::format("[frame] draw_drc_overlay: {:.1f}ms\n", ms));
     }
@@ -84,12 +86,13 @@ void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std:
     paint_ruler_and_texts(painter, canvas, pointer);
 }
 
-void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) const {
+void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool merge_markers) const {
     if (draw_index_stale_) {
         draw_index_.build(draw_list_);
+        size_order_.build(draw_index_);
         draw_index_stale_ = false;
+        ++draw_list_generation_;
     }
-    const std::vector<geo::AABB>& boxes = draw_index_.boxes();
     const std::vector<uint32_t>& slots = draw_index_.layer_slots();
 
     // Each layer's style and colours, worked out once a frame.
@@ -99,6 +102,10 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         bool solid = false;
     };
     std::vector<LayerPaint> layers(draw_index_.layers().size());
+    // The pixel colour of each layer in the tiny-shape image, and which
+    // layers are shown (both part of what the image was painted for).
+    std::vector<uint32_t> pixel_colours(layers.size(), 0u);
+    std::vector<uint8_t> shown(layers.size(), 0u);
     for (size_t k = 0; k < layers.size(); ++k) {
         const LayerStyle* style = view_config.find(draw_index_.layers()[k]);
         if (!style || !style->visible) continue;
@@ -108,55 +115,16 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
         lp.solid = style->fill == tech::FillStyle::Solid;
         lp.fill = lp.solid ? scale_color(lp.color, 0.3f) : kTransparent;
         lp.hatch = scale_color(lp.color, 0.5f);
+        pixel_colours[k] = straight_alpha(lp.color).packed();
+        shown[k] = 1;
     }
 
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
     const ScreenRect clip{{0.0f, 0.0f}, viewport.canvas_size};
-    // Shapes of a few pixels are where big layouts spend their frames: a
-    // zoomed-out view of a million shapes would otherwise hand the renderer
-    // millions of tiny outlined primitives. They are painted instead as
-    // their pixel boxes in the layer colour (which is what their outline
-    // looks like at that size) into one canvas-sized image, drawn once after
-    // the larger shapes.
-    const int raster_w = std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x)));
-    const int raster_h = std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y)));
-    bool raster_used = false;
-    const auto rasterize = [&](const geo::AABB& box, Color c) {
-        if (!raster_used) {
-            tiny_raster_.assign(static_cast<size_t>(raster_w) * static_cast<size_t>(raster_h), 0u);
-            raster_used = true;
-        }
-        const Pos2 a = viewport.world_to_screen(box.min.x, box.max.y);
-        const Pos2 b = viewport.world_to_screen(box.max.x, box.min.y);
-        const int x0 = std::max(0, static_cast<int>(std::floor(a.x)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(a.y)));
-        const int x1 = std::min(raster_w - 1, static_cast<int>(std::floor(b.x)));
-        const int y1 = std::min(raster_h - 1, static_cast<int>(std::floor(b.y)));
-        const uint32_t px = straight_alpha(c).packed();
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) tiny_raster_[static_cast<size_t>(y) * raster_w + x] = px;
-    };
-    // Below half a pixel in both directions a shape is skipped.
-    const double min_size = 0.5 / viewport.zoom;
-
-    const auto paint_item = [&](size_t i) {
-        const uint32_t slot = slots[i];
-        if (slot & DrawIndex::kPaintsNothing) return;
-        const LayerPaint& lp = layers[slot];
-        if (!lp.style) return;  // no style, or hidden
-        const geo::AABB& box = boxes[i];
-        if (box.is_empty() || !box.overlaps(visible)) return;
-        const double bw = static_cast<double>(box.max.x) - box.min.x;
-        const double bh = static_cast<double>(box.max.y) - box.min.y;
-        if (bw < min_size && bh < min_size) return;
-        const double w = bw * viewport.zoom;
-        const double h = bh * viewport.zoom;
+    const auto paint_large = [&](size_t i) {
+        const LayerPaint& lp = layers[slots[i]];
         const Color c = lp.color;
-        if (w < kTinyShapePx && h < kTinyShapePx && raster_w > 0 && raster_h > 0) {
-            rasterize(box, c);
-            return;
-        }
         const geo::Shape& shape = draw_list_[i].shape;
         if (const auto* path = shape.path()) {
             pts.clear();
@@ -193,14 +161,83 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible) cons
             }
         }
     };
-    // Zoomed in, the index hands over the entries near the view (in
-    // draw-list order); zoomed out, every entry is looked at.
-    if (const auto near = draw_index_.query(visible)) {
-        for (const uint32_t i : *near) paint_item(i);
-    } else {
-        for (size_t i = 0; i < draw_list_.size(); ++i) paint_item(i);
+
+    // Shapes of a few pixels are where big layouts spend their frames: a
+    // zoomed-out view of a million shapes would otherwise hand the renderer
+    // millions of tiny outlined primitives. They are painted instead as
+    // their pixel boxes in the layer colour (which is what their outline
+    // looks like at that size) into one canvas-sized image, drawn once after
+    // the larger shapes; where they overlap, the later one in the draw list
+    // shows. The image is kept while the view, the layer colours and the
+    // draw list stay the same.
+    RasterKey key{viewport.zoom,
+                  viewport.offset,
+                  visible,
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
+                  draw_list_generation_,
+                  std::nullopt,
+                  std::move(pixel_colours),
+                  std::move(shown)};
+    CanvasPicture& picture = tiny_shapes_;
+    if (picture.key != key) {
+        picture.raster.reset(key.width, key.height);
+        shape_helper_.reset(key.width, key.height);
+        std::vector<uint32_t>& large = picture.drawn_in_full;
+        large.clear();
+        const RasterValues values = RasterValues::for_index(draw_index_);
+        const ShapeVisit visit{viewport, visible, key.shown, &picture.raster, values, large, &shape_helper_};
+        if (const auto near = draw_index_.near(visible)) {
+            // Zoomed in: the index hands over the entries near the view.
+            visit_near(*near, visit);
+        } else {
+            // Zoomed out: the size order skips the shapes under half a
+            // pixel, most of a big layout, without looking at them.
+            size_order_.visit(visit);
+        }
+        std::sort(large.begin(), large.end());  // draw-list order
+        const std::vector<uint32_t>& colours = key.colours;
+        picture.raster.resolve([&](uint32_t value) { return colours[values.slot(value, draw_index_)]; },
+                               picture.pixels, &shape_helper_);
+        picture.painted = !picture.raster.empty() || !shape_helper_.empty();
+        picture.key = std::move(key);
+        ++picture.version;
     }
-    if (raster_used) painter.image(clip, raster_w, raster_h, tiny_raster_);
+    for (const uint32_t i : picture.drawn_in_full) paint_large(i);
+
+    // The image slot shows the shapes' picture, or it with the small
+    // markers over it; its version changes whenever what it shows does.
+    const CanvasPicture& markers = small_markers_;
+    const bool with_markers = merge_markers && markers.painted;
+    if (!picture.painted && !with_markers) return;
+    const std::pair<uint64_t, uint64_t> source{picture.version, with_markers ? markers.version : 0};
+    if (shape_slot_source_ != source) {
+        shape_slot_source_ = source;
+        ++shape_slot_version_;
+    }
+    const std::vector<uint32_t>* pixels = &picture.pixels;
+    if (with_markers) {
+        if (merged_.shapes != picture.version || merged_.markers != markers.version) {
+            merged_.pixels = picture.pixels;
+            // Few colours meet: each pair is blended once.
+            struct Blend {
+                uint32_t src = 0, dst = 0, out = 0;
+            };
+            std::array<Blend, 64> blends{};
+            for (size_t k = 0; k < merged_.pixels.size() && k < markers.pixels.size(); ++k) {
+                const uint32_t src = markers.pixels[k];
+                if (src == 0) continue;
+                const uint32_t dst = merged_.pixels[k];
+                Blend& b = blends[(src * 2654435761u ^ dst * 40503u) >> 26];
+                if (b.src != src || b.dst != dst) b = {src, dst, straight_over(src, dst)};
+                merged_.pixels[k] = b.out;
+            }
+            merged_.shapes = picture.version;
+            merged_.markers = markers.version;
+        }
+        pixels = &merged_.pixels;
+    }
+    painter.image(clip, {kShapeImageSlot, shape_slot_version_, picture.raster.width(), picture.raster.height(), *pixels});
 }
 
 void LayoutViewer::draw_polygon_dashed(Painter& painter, const geo::Polygon& polygon, Color color, bool enclosure,
@@ -269,10 +306,46 @@ void LayoutViewer::paint_selected_shape(Painter& painter) const {
         draw_boundary_dashed(painter, g.polygons, g.color, g.enclosure, g.label);
 }
 
-void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) const {
+void LayoutViewer::update_small_markers(const geo::AABB& visible) const {
+    if (marker_boxes_stale_) {
+        marker_boxes_.build(drc_result_->violations);
+        marker_boxes_stale_ = false;
+        ++drc_generation_;
+    }
+    // Edge and region markers under kTinyShapePx on screen (all of them in a
+    // zoomed-out view of a big result) go into a canvas-sized picture as the
+    // pixels their stroke covers (see MarkerBoxes::visit); the selected
+    // violation is always drawn in full. The picture is kept while the view,
+    // the result and the selection stay the same.
+    RasterKey key{viewport.zoom,
+                  viewport.offset,
+                  visible,
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
+                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
+                  drc_generation_,
+                  selected_violation,
+                  {straight_alpha(scale_color(kErrorColor, 0.7f)).packed(),
+                   straight_alpha(scale_color(kWarningColor, 0.7f)).packed()},
+                  {}};
+    CanvasPicture& picture = small_markers_;
+    if (picture.key == key) return;
+    picture.raster.reset(key.width, key.height, 1);
+    picture.drawn_in_full.clear();
+    marker_boxes_.visit(viewport, visible, selected_violation, &picture.raster, picture.drawn_in_full);
+    picture.raster.grow_boxes();
+    std::sort(picture.drawn_in_full.begin(), picture.drawn_in_full.end());  // violation order
+    const uint32_t error_colour = key.colours[0], warning_colour = key.colours[1];
+    picture.raster.resolve([&](uint32_t i) { return marker_boxes_.is_error(i) ? error_colour : warning_colour; },
+                           picture.pixels);
+    picture.painted = !picture.raster.empty();
+    picture.key = std::move(key);
+    ++picture.version;
+}
+
+void LayoutViewer::paint_violations(Painter& painter, bool merged) const {
     std::vector<Pos2> pts;
     std::vector<uint32_t> indices;
-    const auto& violations = drc_result->violations;
+    const auto& violations = drc_result_->violations;
     const Color dim_error = scale_color(kErrorColor, 0.7f);
     const Color dim_warning = scale_color(kWarningColor, 0.7f);
     const auto region_fill = [&, fills = std::array<Color, 4>{scale_color(kErrorColor, 0.25f), scale_color(dim_error, 0.25f),
@@ -283,28 +356,21 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
         if (c == kWarningColor) return fills[2];
         return fills[3];
     };
-    for (size_t i = 0; i < violations.size(); ++i) {
+    const CanvasPicture& picture = small_markers_;
+    for (const uint32_t i : picture.drawn_in_full) {
         const rules::Violation& v = violations[i];
         const auto& g = v.location.geometry;
-        const auto* point = std::get_if<rules::ViolationPoint>(&g);
-        const auto* edge = std::get_if<rules::ViolationEdge>(&g);
-        const auto* region = std::get_if<rules::ViolationRegion>(&g);
-        if (point && !point_inside(point->x, point->y, visible)) continue;
-        if (edge && !edge_box_overlaps(*edge, visible)) continue;
-        if (region && !region->polygon.aabb().overlaps(visible)) continue;
-
         const bool dim = selected_violation != i;
         const Color c = v.is_error() ? (dim ? dim_error : kErrorColor) : (dim ? dim_warning : kWarningColor);
-        if (point) {
+        if (const auto* point = std::get_if<rules::ViolationPoint>(&g)) {
             const Pos2 s = viewport.world_to_screen(point->x, point->y);
             painter.line_segment({s.x - 8, s.y - 8}, {s.x + 8, s.y + 8}, {2.0f, c});
             painter.line_segment({s.x - 8, s.y + 8}, {s.x + 8, s.y - 8}, {2.0f, c});
-        } else if (edge) {
+        } else if (const auto* edge = std::get_if<rules::ViolationEdge>(&g)) {
             painter.line_segment(viewport.world_to_screen(edge->x0, edge->y0),
                                  viewport.world_to_screen(edge->x1, edge->y1), {3.0f, c});
-        } else if (region) {
+        } else if (const auto* region = std::get_if<rules::ViolationRegion>(&g)) {
             const auto& vs = region->polygon.vertices();
-            if (vs.size() < 3) continue;
             pts.clear();
             indices.clear();
             for (const geo::Vector2& p : vs) pts.push_back(viewport.world_to_screen(p.x, p.y));
@@ -313,6 +379,10 @@ void LayoutViewer::paint_violations(Painter& painter, const geo::AABB& visible) 
             painter.polyline(pts, true, {2.0f, c});
         }
     }
+    if (!merged && picture.painted)
+        painter.image({{0.0f, 0.0f}, viewport.canvas_size}, {kMarkerImageSlot, picture.version,
+                                                            picture.raster.width(), picture.raster.height(),
+                                                            picture.pixels});
 }
 
 void LayoutViewer::paint_boxes(Painter& painter, const ScreenRect& canvas, const geo::AABB& visible) const {

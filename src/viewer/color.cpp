@@ -36,4 +36,15 @@ Color scale_color(Color c, float f) {
             srgb_from_linear(linear_from_srgb(c.b) * f), byte_from_unit(static_cast<float>(c.a) / 255.0f * f)};
 }
 
+uint32_t straight_over(uint32_t src, uint32_t dst) {
+    const Color s = Color::from_packed(src), d = Color::from_packed(dst);
+    const double as = s.a / 255.0, ad = d.a / 255.0;
+    const double a = as + ad * (1.0 - as);
+    if (a <= 0.0) return 0u;
+    const auto mix = [&](uint8_t cs, uint8_t cd) {
+        return static_cast<uint8_t>(std::lround(std::clamp((cs * as + cd * ad * (1.0 - as)) / a, 0.0, 255.0)));
+    };
+    return Color{mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), static_cast<uint8_t>(std::lround(a * 255.0))}.packed();
+}
+
 }  // namespace qel::viewer

@@ -37,6 +37,11 @@ uint8_t srgb_from_linear(float l);
 // The same colour with straight (not premultiplied) alpha.
 Color straight_alpha(Color c);
 
+// Packed straight-alpha pixel `src` over `dst` (both with red in the lowest
+// byte), as the renderer blends an image drawn over another: alpha
+// a = as + ad (1 - as), colour (cs as + cd ad (1 - as)) / a, per byte.
+uint32_t straight_over(uint32_t src, uint32_t dst);
+
 // Every channel, alpha included, multiplied by f in linear light.
 Color scale_color(Color c, float f);
 

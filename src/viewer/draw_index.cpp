@@ -13,6 +13,7 @@ void DrawIndex::build(const DrawList& items) {
     big_.clear();
     boxes_.clear();
     slots_.clear();
+    byte_slots_.clear();
     layers_.clear();
     nx_ = ny_ = 0;
     boxes_.reserve(items.size());
@@ -25,6 +26,11 @@ void DrawIndex::build(const DrawList& items) {
         if (added) layers_.push_back(item.layer);
         const geo::Path* path = item.shape.path();
         slots_.push_back(it->second | (path && path->width() <= 0 ? kPaintsNothing : 0u));
+    }
+    byte_slots_.clear();
+    if (layers_.size() <= 255) {
+        byte_slots_.reserve(slots_.size());
+        for (const uint32_t s : slots_) byte_slots_.push_back(static_cast<uint8_t>(s & ~kPaintsNothing));
     }
     if (bounds_.is_empty() || items.size() > UINT32_MAX) return;
     // About four entries a cell.
@@ -54,14 +60,15 @@ void DrawIndex::build(const DrawList& items) {
     std::vector<uint32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
     for (size_t i = 0; i < items.size(); ++i) {
         const geo::AABB& b = items[i].box;
+        const Entry e{b, static_cast<uint32_t>(i), slots_[i]};
         if (is_big(b))
-            big_.push_back(static_cast<uint32_t>(i));
+            big_.push_back(e);
         else
-            entries_[fill[static_cast<size_t>(cell_of(b))]++] = static_cast<uint32_t>(i);
+            entries_[fill[static_cast<size_t>(cell_of(b))]++] = e;
     }
 }
 
-std::optional<std::vector<uint32_t>> DrawIndex::query(const geo::AABB& r) const {
+std::optional<std::vector<std::span<const DrawIndex::Entry>>> DrawIndex::near(const geo::AABB& r) const {
     if (nx_ == 0) return std::nullopt;
     const auto clamp_x = [&](int64_t v) { return std::clamp<int64_t>(v, 0, nx_ - 1); };
     const auto clamp_y = [&](int64_t v) { return std::clamp<int64_t>(v, 0, ny_ - 1); };
@@ -70,17 +77,27 @@ std::optional<std::vector<uint32_t>> DrawIndex::query(const geo::AABB& r) const 
     const int64_t y0 = clamp_y(floor_div(static_cast<int64_t>(r.min.y) - bounds_.min.y, cell_h_) - kMaxSpan);
     const int64_t x1 = clamp_x(floor_div(static_cast<int64_t>(r.max.x) - bounds_.min.x, cell_w_));
     const int64_t y1 = clamp_y(floor_div(static_cast<int64_t>(r.max.y) - bounds_.min.y, cell_h_));
+    std::vector<std::span<const Entry>> runs{std::span<const Entry>(big_)};
     if (r.is_empty() || static_cast<int64_t>(r.max.x) < bounds_.min.x || static_cast<int64_t>(r.max.y) < bounds_.min.y ||
         static_cast<int64_t>(r.min.x) > bounds_.max.x || static_cast<int64_t>(r.min.y) > bounds_.max.y)
-        return std::vector<uint32_t>(big_);
+        return runs;
     // A view over a quarter of the grid or more: scanning everything is as cheap.
     if ((x1 - x0 + 1) * (y1 - y0 + 1) * 4 >= nx_ * ny_) return std::nullopt;
-    std::vector<uint32_t> out(big_);
     for (int64_t y = y0; y <= y1; ++y) {
         const size_t row = static_cast<size_t>(y * nx_);
-        out.insert(out.end(), entries_.begin() + cell_start_[row + static_cast<size_t>(x0)],
-                   entries_.begin() + cell_start_[row + static_cast<size_t>(x1) + 1]);
+        const size_t begin = cell_start_[row + static_cast<size_t>(x0)];
+        const size_t end = cell_start_[row + static_cast<size_t>(x1) + 1];
+        runs.emplace_back(entries_.data() + begin, end - begin);
     }
+    return runs;
+}
+
+std::optional<std::vector<uint32_t>> DrawIndex::query(const geo::AABB& r) const {
+    const auto runs = near(r);
+    if (!runs) return std::nullopt;
+    std::vector<uint32_t> out;
+    for (const std::span<const Entry> run : *runs)
+        for (const Entry& e : run) out.push_back(e.index);
     std::sort(out.begin(), out.end());
     return out;
 }

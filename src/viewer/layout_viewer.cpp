@@ -97,12 +97,12 @@ void LayoutViewer::set_selected_cell(CellId id) {
     }
 
     trace("[viewer] set_selected_cell: running DRC...\n");
-    drc_result.reset();
+    set_drc_result(std::nullopt);
     const Cell* checked = flattened_cell ? &*flattened_cell : cell;
-    if (checked && run_drc_) drc_result = run_drc_(*checked, technology());
+    if (checked && run_drc_) set_drc_result(run_drc_(*checked, technology()));
     if (flattened_cell)
         trace(fmt::format("[viewer] set_selected_cell: DRC done ({} violations)\n",
-                          drc_result ? drc_result->violations.size() : 0));
+                          drc_result_ ? drc_result_->violations.size() : 0));
     else
         trace("[viewer] set_selected_cell: DRC done\n");
 
@@ -110,6 +110,13 @@ void LayoutViewer::set_selected_cell(CellId id) {
     overlay_entries.clear();
     if (checked) overlay_entries = build_overlay_entries(*checked, technology(), view_config);
     trace(fmt::format("[viewer] set_selected_cell: overlay cache done ({} entries)\n", overlay_entries.size()));
+}
+
+void LayoutViewer::set_drc_result(std::optional<rules::DrcResult> result) {
+    drc_result_ = std::move(result);
+    drc_counts_ = drc_result_ ? DrcCounts{drc_result_->error_count(), drc_result_->warning_count()} : DrcCounts{};
+    selected_violation.reset();  // it indexed the old result
+    marker_boxes_stale_ = true;
 }
 
 void LayoutViewer::set_draw_list(DrawList items) {
@@ -164,9 +171,9 @@ void LayoutViewer::set_show_instance_origins(bool on) {
 }
 
 void LayoutViewer::select_violation(size_t i) {
-    if (!drc_result || i >= drc_result->violations.size()) return;
+    if (!drc_result_ || i >= drc_result_->violations.size()) return;
     selected_violation = i;
-    const auto& g = drc_result->violations[i].location.geometry;
+    const auto& g = drc_result_->violations[i].location.geometry;
     double cx = 0.0, cy = 0.0, extent = 500.0;
     if (const auto* p = std::get_if<rules::ViolationPoint>(&g)) {
         cx = p->x;

@@ -28,7 +28,10 @@
 #include "viewer/draw_index.hpp"
 #include "viewer/draw_list.hpp"
 #include "viewer/halo.hpp"
+#include "viewer/indexed_raster.hpp"
+#include "viewer/marker_boxes.hpp"
 #include "viewer/painter.hpp"
+#include "viewer/size_order.hpp"
 #include "viewer/style.hpp"
 #include "viewer/viewport.hpp"
 
@@ -106,7 +109,18 @@ public:
     // over it is rebuilt exactly when it changes.
     const DrawList& draw_list() const { return draw_list_; }
     void set_draw_list(DrawList items);
-    std::optional<rules::DrcResult> drc_result;
+    // The DRC result changes only through set_drc_result (which also
+    // clears the selected violation), so that the canvas's marker boxes are
+    // rebuilt exactly when it changes.
+    const std::optional<rules::DrcResult>& drc_result() const { return drc_result_; }
+    void set_drc_result(std::optional<rules::DrcResult> result);
+    // The result's error and warning counts, counted once per result (the
+    // results panel shows them every frame).
+    struct DrcCounts {
+        size_t errors = 0;
+        size_t warnings = 0;
+    };
+    DrcCounts drc_counts() const { return drc_counts_; }
     std::optional<library::Cell> flattened_cell;
     std::vector<OverlayEntry> overlay_entries;
     ViewConfig view_config;
@@ -128,10 +142,14 @@ private:
     void ensure_styles_initialized(CellId id);
     void rebuild_draw_list();
     geo::Vertex snapped_ruler_point(Pos2 p, bool shift, bool is_end) const;
-    void paint_shapes(Painter& painter, const geo::AABB& visible) const;
+    // `merge_markers`: the small markers' picture goes into the shapes'
+    // image (see paint_canvas).
+    void paint_shapes(Painter& painter, const geo::AABB& visible, bool merge_markers) const;
+    void update_small_markers(const geo::AABB& visible) const;
     void paint_halos(Painter& painter, const geo::AABB& visible) const;
     void paint_selected_shape(Painter& painter) const;
-    void paint_violations(Painter& painter, const geo::AABB& visible) const;
+    // `merged`: the small markers went into the shapes' image.
+    void paint_violations(Painter& painter, bool merged) const;
     void paint_boxes(Painter& painter, const ScreenRect& canvas, const geo::AABB& visible) const;
     void paint_ruler_and_texts(Painter& painter, const ScreenRect& canvas, std::optional<Pos2> pointer) const;
     void trace(std::string_view line) const { trace_(line); }
@@ -141,12 +159,60 @@ private:
     // drc_bounded_aabb of instance masters, filled as frames need them (the
     // design never changes while the viewer holds it).
     mutable std::unordered_map<CellId, geo::AABB> master_boxes_;
-    // Where the shapes of a few pixels are painted (see paint_shapes).
-    mutable std::vector<uint32_t> tiny_raster_;
-    // The draw list's bucket grid, rebuilt when the list changes.
+    // The draw list's bucket grid and size order, rebuilt when the list
+    // changes (each rebuild is a new generation).
     DrawList draw_list_;
     mutable DrawIndex draw_index_;
+    mutable SizeOrder size_order_;
     mutable bool draw_index_stale_ = true;
+    mutable uint64_t draw_list_generation_ = 0;
+
+    // A canvas picture painted from an IndexedRaster, and what it was
+    // painted for (see paint_shapes and paint_violations).
+    struct RasterKey {
+        double zoom = 0.0;
+        Pos2 offset;
+        geo::AABB visible;
+        int width = 0, height = 0;
+        uint64_t content = 0;  // draw-list or DRC-result generation
+        std::optional<size_t> selected;  // violation
+        std::vector<uint32_t> colours;  // pixel colour per layer slot
+        std::vector<uint8_t> shown;     // per layer slot
+        friend bool operator==(const RasterKey&, const RasterKey&) = default;
+    };
+    struct CanvasPicture {
+        IndexedRaster raster;
+        std::vector<uint32_t> pixels;
+        std::optional<RasterKey> key;
+        uint64_t version = 0;
+        bool painted = false;  // any pixel
+        // What the same view draws in full (draw-list or violation
+        // indices, ascending): kept with the picture.
+        std::vector<uint32_t> drawn_in_full;
+    };
+    // The shapes of a few pixels, kept while the view, the layer colours
+    // and the draw list stay the same.
+    mutable CanvasPicture tiny_shapes_;
+    mutable IndexedRaster shape_helper_;  // a second thread's half of it
+    // The DRC result, its marker boxes (rebuilt when stale) and the small
+    // markers' picture, kept while the view, the result and the selected
+    // violation stay the same.
+    std::optional<rules::DrcResult> drc_result_;
+    DrcCounts drc_counts_;
+    mutable MarkerBoxes marker_boxes_;
+    mutable bool marker_boxes_stale_ = true;
+    mutable uint64_t drc_generation_ = 0;
+    mutable CanvasPicture small_markers_;
+    // What the shapes' image slot shows when the small markers are painted
+    // into it: the two pictures' versions it was made from, and the result.
+    struct MergedPicture {
+        uint64_t shapes = 0, markers = 0;
+        std::vector<uint32_t> pixels;
+    };
+    mutable MergedPicture merged_;
+    // The version of what the shapes' image slot showed last, and of what.
+    mutable std::optional<std::pair<uint64_t, uint64_t>> shape_slot_source_;
+    mutable uint64_t shape_slot_version_ = 0;
 };
 
 }  // namespace qel::viewer

@@ -32,6 +32,22 @@ struct Stroke {
     Color color;
 };
 
+// A canvas-sized picture the canvas keeps from frame to frame: `slot` says
+// which of the canvas's pictures it is (shapes, markers), `version` changes
+// whenever its pixels do, so a painter may keep what it made of an
+// unchanged version. One packed straight-alpha RGBA pixel per u32 (red in
+// the lowest byte), rows top to bottom.
+struct CanvasImage {
+    int slot = 0;
+    uint64_t version = 0;
+    int width = 0;
+    int height = 0;
+    std::span<const uint32_t> pixels;
+};
+inline constexpr int kShapeImageSlot = 0;
+inline constexpr int kMarkerImageSlot = 1;
+inline constexpr int kCanvasImageSlots = 2;
+
 enum class FontFamily : uint8_t { Proportional, Monospace };
 
 // Which corner of the text's box sits at the given point.
@@ -49,9 +65,8 @@ public:
     virtual void rect(ScreenRect rect, Color fill, Stroke outline) = 0;
     virtual void circle_filled(Pos2 centre, float radius, Color fill) = 0;
     virtual void text(Pos2 pos, Anchor anchor, FontFamily family, float size, Color color, std::string_view text) = 0;
-    // A width x height image stretched over `rect`: one packed straight-alpha
-    // RGBA pixel per u32 (red in the lowest byte), rows top to bottom.
-    virtual void image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) = 0;
+    // The image stretched over `rect`.
+    virtual void image(ScreenRect rect, const CanvasImage& image) = 0;
 };
 
 }  // namespace qel::viewer

@@ -115,14 +115,25 @@ void ImGuiPainter::text(Pos2 pos, Anchor anchor, FontFamily family, float size, 
 
 namespace qel::viewer::shell {
 
-void ImGuiPainter::image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) {
-    if (texture_ == 0 || width <= 0 || height <= 0 ||
-        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+void ImGuiPainter::image(ScreenRect rect, const CanvasImage& image) {
+    if (image.slot < 0 || image.slot >= kCanvasImageSlots || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    list_.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture_)), at(rect.min), at(rect.max));
+    CanvasTextures::Slot& slot = textures_.slots[static_cast<size_t>(image.slot)];
+    if (slot.name == 0) return;
+    const bool same_size = slot.loaded && slot.width == image.width && slot.height == image.height;
+    if (!same_size || slot.version != image.version) {
+        glBindTexture(GL_TEXTURE_2D, slot.name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (same_size)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            image.pixels.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         image.pixels.data());
+        slot = {slot.name, true, image.version, image.width, image.height};
+    }
+    list_.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(slot.name)), at(rect.min), at(rect.max));
 }
 
 }  // namespace qel::viewer::shell

@@ -2,6 +2,9 @@
 // The canvas painter on an ImGui draw list. Canvas coordinates are shifted
 // by the canvas's screen position; colours arrive premultiplied and leave
 // in ImGui's straight-alpha form.
+#include <array>
+#include <cstdint>
+
 #include <imgui.h>
 
 #include "viewer/painter.hpp"
@@ -18,12 +21,26 @@ struct Fonts {
 
 ImU32 to_imgui(Color c);
 
+// The OpenGL textures of the canvas's images, one per image slot, and what
+// each holds, so that an image whose version did not change since the last
+// frame is drawn without uploading it again. Owned by the window (its GL
+// context), kept from frame to frame.
+struct CanvasTextures {
+    struct Slot {
+        unsigned name = 0;
+        bool loaded = false;
+        uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::array<Slot, kCanvasImageSlots> slots;
+};
+
 class ImGuiPainter final : public Painter {
 public:
-    // `texture`: an OpenGL texture name the painter may overwrite with each
-    // image it draws (one image per frame).
-    ImGuiPainter(ImDrawList& list, ImVec2 origin, const Fonts& fonts, unsigned texture)
-        : list_(list), origin_(origin), fonts_(fonts), texture_(texture) {}
+    // `textures`: where the images go (one image per slot and frame).
+    ImGuiPainter(ImDrawList& list, ImVec2 origin, const Fonts& fonts, CanvasTextures& textures)
+        : list_(list), origin_(origin), fonts_(fonts), textures_(textures) {}
 
     void line_segment(Pos2 a, Pos2 b, Stroke stroke) override;
     void polyline(std::span<const Pos2> points, bool closed, Stroke stroke) override;
@@ -32,7 +49,7 @@ public:
     void rect(ScreenRect rect, Color fill, Stroke outline) override;
     void circle_filled(Pos2 centre, float radius, Color fill) override;
     void text(Pos2 pos, Anchor anchor, FontFamily family, float size, Color color, std::string_view text) override;
-    void image(ScreenRect rect, int width, int height, std::span<const uint32_t> pixels) override;
+    void image(ScreenRect rect, const CanvasImage& image) override;
 
 private:
     ImVec2 at(Pos2 p) const { return {p.x + origin_.x, p.y + origin_.y}; }
@@ -41,7 +58,7 @@ private:
     ImDrawList& list_;
     ImVec2 origin_;
     const Fonts& fonts_;
-    unsigned texture_;
+    CanvasTextures& textures_;
     ImVector<ImVec2> scratch_;
 };
 

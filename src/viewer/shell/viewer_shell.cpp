@@ -299,16 +299,16 @@ void ViewerShell::bottom_panel(float x, float y, float width) {
 }
 
 void ViewerShell::drc_results() {
-    if (!v_.drc_result) {
+    if (!v_.drc_result()) {
         ImGui::TextUnformatted("No DRC results (select a cell)");
         return;
     }
-    const rules::DrcResult& result = *v_.drc_result;
+    const rules::DrcResult& result = *v_.drc_result();
     heading("DRC Results");
-    ImGui::TextColored(rgb(255, 60, 60), "%s", fmt::format("{} errors", result.error_count()).c_str());
+    ImGui::TextColored(rgb(255, 60, 60), "%s", fmt::format("{} errors", v_.drc_counts().errors).c_str());
     ImGui::SameLine();
-    ImGui::TextColored(rgb(255, 180, 40), "%s", fmt::format("{} warnings", result.warning_count()).c_str());
-    if (result.passed()) {
+    ImGui::TextColored(rgb(255, 180, 40), "%s", fmt::format("{} warnings", v_.drc_counts().warnings).c_str());
+    if (v_.drc_counts().errors == 0) {  // passed
         ImGui::SameLine();
         ImGui::TextColored(rgb(0, 255, 0), "PASSED");
     }
@@ -382,7 +382,7 @@ void ViewerShell::canvas(ImVec2 pos, ImVec2 size) {
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), true);
-    ImGuiPainter painter(*list, pos, fonts_, texture_);
+    ImGuiPainter painter(*list, pos, fonts_, textures_);
     v_.paint_canvas(painter, ScreenRect{{0.0f, 0.0f}, {size.x, size.y}}, in.pointer);
     list->PopClipRect();
     ImGui::End();

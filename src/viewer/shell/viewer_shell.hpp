@@ -15,9 +15,9 @@ namespace qel::viewer::shell {
 
 class ViewerShell {
 public:
-    // `texture`: an OpenGL texture the canvas painter may use for its image.
-    ViewerShell(LayoutViewer& viewer, const Fonts& fonts, unsigned texture)
-        : v_(viewer), fonts_(fonts), texture_(texture) {}
+    // `textures`: the OpenGL textures of the canvas's images.
+    ViewerShell(LayoutViewer& viewer, const Fonts& fonts, CanvasTextures& textures)
+        : v_(viewer), fonts_(fonts), textures_(textures) {}
 
     // Called once per frame between ImGui::NewFrame and ImGui::Render.
     void update();
@@ -38,7 +38,7 @@ private:
 
     LayoutViewer& v_;
     const Fonts& fonts_;
-    unsigned texture_;
+    CanvasTextures& textures_;
     float left_width_ = 200.0f;
     float right_width_ = 300.0f;
     float bottom_height_ = 150.0f;

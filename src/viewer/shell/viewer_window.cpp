@@ -85,9 +85,10 @@ struct Session {
     bool imgui = false;
     bool glfw_backend = false;
     bool gl_backend = false;
-    GLuint texture = 0;
+    CanvasTextures textures;
     ~Session() {
-        if (texture) glDeleteTextures(1, &texture);
+        for (const CanvasTextures::Slot& slot : textures.slots)
+            if (slot.name) glDeleteTextures(1, &slot.name);
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (glfw_backend) ImGui_ImplGlfw_Shutdown();
         if (imgui) ImGui::DestroyContext();
@@ -137,13 +138,17 @@ std::expected<void, std::string> launch_viewer(design::Design design, DrcRunner 
 
     trace("[viewer] launch_viewer: creating LayoutViewer\n");
     LayoutViewer viewer(std::move(design), std::move(run_drc), trace);
-    glGenTextures(1, &s.texture);
-    glBindTexture(GL_TEXTURE_2D, s.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    ViewerShell shell(viewer, fonts, s.texture);
+    for (CanvasTextures::Slot& slot : s.textures.slots) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        slot.name = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    ViewerShell shell(viewer, fonts, s.textures);
     trace("[viewer] launch_viewer: LayoutViewer ready\n");
 
     using Clock = std::chrono::steady_clock;

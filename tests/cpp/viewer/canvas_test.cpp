@@ -196,7 +196,7 @@ TEST(CanvasViolations, ColoursShapesAndSelection) {
                                                     qel::rules::ViolationRegion{qel::geo::PolygonF64(tri, {})}, 10, "r"));
     r.violations.push_back(qel::rules::make_violation("c", 1, 0, std::nullopt, error_rule, 1, 1,
                                                     qel::rules::ViolationPoint{90000, 0}, 10, "offscreen"));
-    v.drc_result = r;
+    v.set_drc_result(r);
     v.selected_violation = 0;
     const Color red = Color::rgb(255, 60, 60);
     const Color dim_red = scale_color(red, 0.7f);

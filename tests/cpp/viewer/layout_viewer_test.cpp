@@ -106,7 +106,7 @@ TEST(LayoutViewer, StartUpSelectsTheFirstTopCellAndTracesEachStep) {
     // and halos stay.
     v.set_show_instance_origins(false);
     EXPECT_EQ(v.draw_list().size(), 1u);
-    EXPECT_TRUE(v.drc_result);
+    EXPECT_TRUE(v.drc_result());
     EXPECT_EQ(v.overlay_entries.size(), 1u);
 }
 
@@ -128,7 +128,7 @@ TEST(LayoutViewer, UnflattenedCellTracesPlainDrcDone) {
     // A cell that is not in the library: nothing drawn, no DRC result.
     v.set_selected_cell(qel::ids::CellId::Id(999));
     EXPECT_TRUE(v.draw_list().empty());
-    EXPECT_FALSE(v.drc_result);
+    EXPECT_FALSE(v.drc_result());
     EXPECT_TRUE(v.overlay_entries.empty());
 }
 
@@ -137,7 +137,7 @@ TEST(LayoutViewer, EmptyLibraryAndCyclicHierarchies) {
     LayoutViewer empty(Design(Technology{}, Library("empty")), rec.runner(), rec.sink());
     EXPECT_FALSE(empty.selected_cell);
     EXPECT_TRUE(empty.top_cells.empty());
-    EXPECT_FALSE(empty.drc_result);
+    EXPECT_FALSE(empty.drc_result());
     EXPECT_EQ(rec.lines, std::vector<std::string>{"[viewer] LayoutViewer::new: start (0 cells)\n"});
 
     // a -> b -> a: no top cell, so every cell is listed as one; building the

@@ -20,6 +20,8 @@ struct Op {
     Anchor anchor = Anchor::LeftTop;
     FontFamily family = FontFamily::Proportional;
     std::string text;
+    int slot = 0;           // image
+    uint64_t version = 0;   // image
 };
 
 class RecordingPainter final : public Painter {
@@ -50,11 +52,13 @@ public:
         ops.push_back(std::move(op));
     }
 
-    void image(ScreenRect r, int width, int height, std::span<const uint32_t> pixels) override {
+    void image(ScreenRect r, const CanvasImage& image) override {
         Op op{OpKind::Image, {r.min, r.max}};
-        op.indices.assign(pixels.begin(), pixels.end());  // the pixels
-        op.width = static_cast<float>(width);
-        op.text = std::to_string(height);
+        op.indices.assign(image.pixels.begin(), image.pixels.end());  // the pixels
+        op.width = static_cast<float>(image.width);
+        op.text = std::to_string(image.height);
+        op.slot = image.slot;
+        op.version = image.version;
         ops.push_back(std::move(op));
     }
 
