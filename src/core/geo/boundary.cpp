@@ -9,6 +9,7 @@
 #include "geo/boundary_pieces.hpp"
 #include "geo/clipper_adapter.hpp"
 #include "geo/offset.hpp"
+#include "geo/tiled_union.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {
@@ -259,7 +260,7 @@ Boundary Boundary::expand_round(int32_t amount, double step) const {
     });
 }
 
-Boundary Boundary::merged() const {
+Boundary Boundary::merged(size_t tile_edges) const {
     settle();
     const size_t n = shapes_.size();
     // Groups: shapes whose boxes touch, transitively (paths and polygons of
@@ -309,7 +310,6 @@ Boundary Boundary::merged() const {
     Boundary out;
     out.shapes_.reserve(n);
     const bool holes = !holes_.empty();
-    std::vector<std::vector<Vertex>> contours;
     for (uint32_t r : roots) {
         const uint32_t head = first_of[r];
         const bool single = next[head] == UINT32_MAX;
@@ -317,16 +317,16 @@ Boundary Boundary::merged() const {
             out.push(shapes_[head]);
             continue;
         }
-        contours.clear();
+        std::vector<std::vector<Vertex>> contours;
         bool any_hole = false;
         for (uint32_t i = head; i != UINT32_MAX; i = next[i]) {
             const bool hole = holes && holes_[i];
             any_hole |= hole;
             contours.push_back(oriented_contour(shapes_[i].to_polygon(), hole));
         }
-        std::vector<std::vector<Vertex>> united =
-            any_hole ? clipper::overlay_int_signed(contours, {}, BoolOp::UnionSubject)
-                     : clipper::overlay_int(contours, {}, BoolOp::UnionSubject);
+        // A large group is united in tiles (geo/tiled_union.hpp):
+        // the same set, found in time about linear in its edges.
+        std::vector<std::vector<Vertex>> united = tiled_union(std::move(contours), any_hole, tile_edges);
         for (std::vector<Vertex>& u : united) {
             if (clipper::twice_signed_area(u) < 0)
                 out.push_hole(Polygon(std::move(u)));
