@@ -74,7 +74,8 @@ std::vector<int32_t> choose_lines(const Contours& contours, bool vertical, bool 
             const int32_t p = pos(a, vertical), q = pos(b, vertical);
             c0 = std::min(c0, p);
             c1 = std::max(c1, p);
-            if (p != q && run(a, vertical) != run(b, vertical)) banned.push_back(keep_clear(std::min(p, q), std::max(p, q)));
+            if (p != q && run(a, vertical) != run(b, vertical))
+                banned.push_back(keep_clear(std::min(p, q), std::max(p, q)));
         }
         if (with_holes && twice_signed_area(c) < 0) banned.push_back(keep_clear(c0, c1));
         keys.push_back({c0, static_cast<uint32_t>(c.size())});
@@ -136,7 +137,8 @@ bool clip_half(const Contour& in, int32_t at, bool vertical, bool keep_high, Con
             const int64_t r = int64_t{run(cur, vertical)} - run(prev, vertical);
             const __int128 num = __int128{int64_t{at} - pos(prev, vertical)} * r;
             if (num % d != 0) return false;
-            out.push_back(point(at, static_cast<int32_t>(run(prev, vertical) + static_cast<int64_t>(num / d)), vertical));
+            const int64_t crossing = run(prev, vertical) + static_cast<int64_t>(num / d);
+            out.push_back(point(at, static_cast<int32_t>(crossing), vertical));
         }
         if (cur_in) out.push_back(cur);
         prev = cur;
@@ -299,7 +301,8 @@ public:
         const size_t m = chains_.size();
         std::vector<uint32_t> order(m);
         for (size_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(i);
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return chains_[a].from < chains_[b].from; });
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return chains_[a].from < chains_[b].from; });
         std::vector<uint64_t> from_sorted(m);
         for (size_t i = 0; i < m; ++i) from_sorted[i] = chains_[order[i]].from;
         std::vector<char> used(m, 0);

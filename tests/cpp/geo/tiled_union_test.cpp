@@ -90,10 +90,12 @@ Contours letters(std::mt19937& rng, int n, int span) {
     for (int i = 0; i < n; ++i) {
         const int x = pos(rng), y = pos(rng), a = len(rng), b = len(rng), t = thick(rng);
         switch (i % 3) {
-            case 0: out.push_back({{x, y}, {x + a, y}, {x + a, y + t}, {x + t, y + t}, {x + t, y + b}, {x, y + b}}); break;
+            case 0:
+                out.push_back({{x, y}, {x + a, y}, {x + a, y + t}, {x + t, y + t}, {x + t, y + b}, {x, y + b}});
+                break;
             case 1:
-                out.push_back({{x, y}, {x + a, y}, {x + a, y + b}, {x + a - t, y + b}, {x + a - t, y + t}, {x + t, y + t},
-                               {x + t, y + b}, {x, y + b}});
+                out.push_back({{x, y}, {x + a, y}, {x + a, y + b}, {x + a - t, y + b}, {x + a - t, y + t},
+                               {x + t, y + t}, {x + t, y + b}, {x, y + b}});
                 break;
             default: {
                 const int m = x + a / 2;
@@ -174,19 +176,24 @@ Contours degenerate(std::mt19937& rng, int n, int span) {
 std::vector<Case> cases() {
     std::mt19937 rng(2024);
     std::vector<Case> out;
+    const auto add = [&out](const std::string& name, int r, Contours contours, bool holes = false,
+                            bool exact = true) {
+        out.push_back({name + " #" + std::to_string(r), std::move(contours), holes, exact});
+    };
     for (double coverage : {0.1, 0.25, 0.6, 1.5, 4.0})
-        for (int r = 0; r < 2; ++r)
-            out.push_back({"random " + std::to_string(coverage) + " #" + std::to_string(r), random_rects(rng, 400, coverage)});
-    out.push_back({"cell mesh", cell_mesh(12, 30, 6)});
-    out.push_back({"thin mesh", cell_mesh(20, 10, 1)});
-    out.push_back({"chain", chain(300)});
-    out.push_back({"checkerboard", checkerboard(rng, 12, false)});
-    for (int r = 0; r < 3; ++r) out.push_back({"checkerboard bridged #" + std::to_string(r), checkerboard(rng, 12, true)});
-    for (int r = 0; r < 3; ++r) out.push_back({"letters #" + std::to_string(r), letters(rng, 150, 300)});
-    for (int r = 0; r < 3; ++r) out.push_back({"diagonals #" + std::to_string(r), diagonals(rng, 120, 250), false, false});
-    for (int r = 0; r < 3; ++r) out.push_back({"slanted #" + std::to_string(r), slanted(rng, 150, 250), false, false});
-    for (int r = 0; r < 3; ++r) out.push_back({"holes #" + std::to_string(r), with_holes(rng, 120, 300), true});
-    for (int r = 0; r < 3; ++r) out.push_back({"degenerate #" + std::to_string(r), degenerate(rng, 200, 250), false, false});
+        for (int r = 0; r < 2; ++r) add("random " + std::to_string(coverage), r, random_rects(rng, 400, coverage));
+    add("cell mesh", 0, cell_mesh(12, 30, 6));
+    add("thin mesh", 0, cell_mesh(20, 10, 1));
+    add("chain", 0, chain(300));
+    add("checkerboard", 0, checkerboard(rng, 12, false));
+    for (int r = 0; r < 3; ++r) {
+        add("checkerboard bridged", r, checkerboard(rng, 12, true));
+        add("letters", r, letters(rng, 150, 300));
+        add("diagonals", r, diagonals(rng, 120, 250), false, false);
+        add("slanted", r, slanted(rng, 150, 250), false, false);
+        add("holes", r, with_holes(rng, 120, 300), true);
+        add("degenerate", r, degenerate(rng, 200, 250), false, false);
+    }
     return out;
 }
 
