@@ -63,6 +63,14 @@ Contours cell_mesh(int k, int pitch, int width) {
     return out;
 }
 
+// The same contours moved by (dx, dy): near the ends of the coordinate
+// range, keys and cross products must not overflow.
+Contours moved(Contours cs, int dx, int dy) {
+    for (Contour& c : cs)
+        for (Vertex& v : c) v = {v.x + dx, v.y + dy};
+    return cs;
+}
+
 Contours chain(int n) {
     Contours out;
     for (int i = 0; i < n; ++i) out.push_back(rect(i * 10, (i % 2) * 3, i * 10 + 12, (i % 2) * 3 + 5));
@@ -184,6 +192,7 @@ std::vector<Case> cases() {
         for (int r = 0; r < 2; ++r) add("random " + std::to_string(coverage), r, random_rects(rng, 400, coverage));
     add("cell mesh", 0, cell_mesh(12, 30, 6));
     add("thin mesh", 0, cell_mesh(20, 10, 1));
+    add("far mesh", 0, moved(cell_mesh(12, 30, 6), INT32_MAX - 400, INT32_MIN + 10));
     add("chain", 0, chain(300));
     add("checkerboard", 0, checkerboard(rng, 12, false));
     for (int r = 0; r < 3; ++r) {
