@@ -73,6 +73,18 @@ std::vector<Vertex> oriented_contour(const Polygon& p, bool hole) {
     return v;
 }
 
+// The same for any shape; a rectangle's contour is made directly (the
+// vertices its polygon would have), without building the polygon.
+std::vector<Vertex> contour_of(const Shape& s, bool hole) {
+    if (const Rectangle* r = s.rectangle()) {
+        const AABB b = r->aabb();
+        std::vector<Vertex> v{{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}};
+        if ((clipper::twice_signed_area(v) < 0) != hole) std::reverse(v.begin(), v.end());
+        return v;
+    }
+    return oriented_contour(s.to_polygon(), hole);
+}
+
 }  // namespace
 
 Boundary::Boundary() = default;
@@ -322,7 +334,7 @@ Boundary Boundary::merged(size_t tile_edges) const {
         for (uint32_t i = head; i != UINT32_MAX; i = next[i]) {
             const bool hole = holes && holes_[i];
             any_hole |= hole;
-            contours.push_back(oriented_contour(shapes_[i].to_polygon(), hole));
+            contours.push_back(contour_of(shapes_[i], hole));
         }
         // A large group is united in tiles (geo/tiled_union.hpp):
         // the same set, found in time about linear in its edges.
