@@ -15,28 +15,35 @@
 //  1. Tiles: vertical strip lines at quantiles of the contours' left ends
 //     (about sqrt(edges / tile_edges) strips), then in each strip that
 //     holds more than tile_edges edges, horizontal lines at quantiles of
-//     its pieces' bottoms. Lines are integers. A line may cross a slanted
-//     edge only at a grid point: a line that would fall inside the range
-//     of a slanted edge whose crossings are not all on the grid moves to
-//     the nearest end of that range. No usable line: one plain union.
+//     its pieces' bottoms. Lines are integers and keep one unit clear of
+//     every slanted edge (the boolean engine rounds slanted crossings to
+//     the grid; none may land on a line, and no slanted edge is cut) and of
+//     every hole contour (the engine miscounts the exactly coincident
+//     opposite areas that a cut hole and its outer would make); a line
+//     that would fall in such a range moves to its nearer end. No usable
+//     line: one plain union.
 //  2. Every contour is cut at the lines its box spans (Sutherland-Hodgman
-//     against the tile's slab: each piece winds as its contour does at
-//     every point off the lines); a contour inside one tile goes there
-//     whole.
+//     against the tile's slab, exact: only axis-parallel edges cross a
+//     line; each piece winds as its contour does at every point off the
+//     lines); a contour inside one tile goes there whole.
 //  3. Each tile is united through the clipper adapter (non-zero filling,
 //     or positive filling when the group holds hole contours).
 //  4. Glue: a tile's result contour that touches none of the tile's lines
 //     is final as it is. The others are directed edges with the region on
 //     their left (outers counter-clockwise, holes clockwise): along each
 //     line the edges of the two sides are cut at every end point on the
-//     line and the overlapping opposite pieces cancel (the region lies on
-//     both sides); what remains is chained into closed walks, each split at
-//     any vertex it visits twice (two contours touching at a point, as the
-//     boolean engine's strictly simple output splits them), and the
-//     collinear vertices left on the lines are dropped.
-// The result covers exactly what one union of the whole group covers; the
-// contours are strictly simple, outers counter-clockwise and holes
-// clockwise; their order is internal.
+//     line and counted with their direction, so overlapping opposite
+//     pieces cancel (the region lies on both sides); what remains is
+//     chained into closed walks, each split at any vertex it visits twice
+//     (two contours touching at a point, as the boolean engine's strictly
+//     simple output splits them), and the collinear vertices left on the
+//     lines are dropped. (Pieces that did not close up would be united in
+//     one piece instead; no input has been found that does it.)
+// The result covers exactly what one union of the whole group covers
+// (where slanted edges cross, each union rounds the crossing to the grid,
+// and a tile may round it differently: slivers); the contours are strictly
+// simple, outers counter-clockwise and holes clockwise; their order, and
+// how contours that share a point are split, are internal.
 #include <cstddef>
 #include <vector>
 
