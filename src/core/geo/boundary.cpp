@@ -9,6 +9,7 @@
 #include "geo/boundary_pieces.hpp"
 #include "geo/clipper_adapter.hpp"
 #include "geo/offset.hpp"
+#include "geo/tiled_union.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {
@@ -70,6 +71,18 @@ std::vector<Vertex> oriented_contour(const Polygon& p, bool hole) {
     std::vector<Vertex> v = p.vertices();
     if ((clipper::twice_signed_area(v) < 0) != hole) std::reverse(v.begin(), v.end());
     return v;
+}
+
+// The same for any shape; a rectangle's contour is made directly (the
+// vertices its polygon would have), without building the polygon.
+std::vector<Vertex> contour_of(const Shape& s, bool hole) {
+    if (const Rectangle* r = s.rectangle()) {
+        const AABB b = r->aabb();
+        std::vector<Vertex> v{{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}};
+        if ((clipper::twice_signed_area(v) < 0) != hole) std::reverse(v.begin(), v.end());
+        return v;
+    }
+    return oriented_contour(s.to_polygon(), hole);
 }
 
 }  // namespace
@@ -259,7 +272,7 @@ Boundary Boundary::expand_round(int32_t amount, double step) const {
     });
 }
 
-Boundary Boundary::merged() const {
+Boundary Boundary::merged(size_t tile_edges) const {
     settle();
     const size_t n = shapes_.size();
     // Groups: shapes whose boxes touch, transitively (paths and polygons of
@@ -309,7 +322,6 @@ Boundary Boundary::merged() const {
     Boundary out;
     out.shapes_.reserve(n);
     const bool holes = !holes_.empty();
-    std::vector<std::vector<Vertex>> contours;
     for (uint32_t r : roots) {
         const uint32_t head = first_of[r];
         const bool single = next[head] == UINT32_MAX;
@@ -317,16 +329,16 @@ Boundary Boundary::merged() const {
             out.push(shapes_[head]);
             continue;
         }
-        contours.clear();
+        std::vector<std::vector<Vertex>> contours;
         bool any_hole = false;
         for (uint32_t i = head; i != UINT32_MAX; i = next[i]) {
             const bool hole = holes && holes_[i];
             any_hole |= hole;
-            contours.push_back(oriented_contour(shapes_[i].to_polygon(), hole));
+            contours.push_back(contour_of(shapes_[i], hole));
         }
-        std::vector<std::vector<Vertex>> united =
-            any_hole ? clipper::overlay_int_signed(contours, {}, BoolOp::UnionSubject)
-                     : clipper::overlay_int(contours, {}, BoolOp::UnionSubject);
+        // A large group is united in tiles (geo/tiled_union.hpp):
+        // the same set, found in time about linear in its edges.
+        std::vector<std::vector<Vertex>> united = tiled_union(std::move(contours), any_hole, tile_edges);
         for (std::vector<Vertex>& u : united) {
             if (clipper::twice_signed_area(u) < 0)
                 out.push_hole(Polygon(std::move(u)));

@@ -32,6 +32,7 @@
 
 #include "geo/aabb.hpp"
 #include "geo/shape.hpp"
+#include "geo/tiled_union.hpp"
 
 namespace qel::geo {
 
@@ -101,8 +102,11 @@ public:
     // as it is, paths and polygons of fewer than 3 vertices carried along.
     // Each group is united on its own, so the cost grows with the group, not
     // with the boundary. The order of the result is internal (groups in the
-    // order of their first shape).
-    Boundary merged() const;
+    // order of their first shape). A group of more than `tile_edges` edges
+    // is united in tiles of about that many edges each, glued back
+    // together (geo/tiled_union.hpp): the same set, strictly simple
+    // contours, in time about linear in the group's edges.
+    Boundary merged(size_t tile_edges = kTileUnionEdges) const;
 
     // Merges shapes whose boxes touch or overlap (closed boxes) into unions.
     // The result is that of this sequential procedure:

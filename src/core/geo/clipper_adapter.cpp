@@ -129,6 +129,10 @@ IntContours overlay_int_signed(const IntContours& subject, const IntContours& cl
         execute(to_clipper(subject, false), to_clipper(clip, false), op, ClipperLib::pftPositive));
 }
 
+IntContours overlay_int_wound(const IntContours& subject, const IntContours& clip, BoolOp op) {
+    return from_clipper_int(execute(to_clipper(subject, false), to_clipper(clip, false), op));
+}
+
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
     return from_clipper_f64(execute(to_clipper(subject), to_clipper(clip), op));
 }

@@ -52,6 +52,11 @@ IntContours overlay_int(const IntContours& subject, const IntContours& clip, Boo
 // result) is rebuilt exactly this way, islands inside holes included. The
 // clip contours count the same way.
 IntContours overlay_int_signed(const IntContours& subject, const IntContours& clip, BoolOp op);
+// The same with non-zero filling: each contour keeps its winding (nothing
+// is turned counter-clockwise here), and the region is where the sum is not
+// zero. For pieces cut from contours the caller has already oriented: a
+// piece then counts exactly as the part of its contour it came from.
+IntContours overlay_int_wound(const IntContours& subject, const IntContours& clip, BoolOp op);
 // Contour orientation, for callers that sort boolean results into outers
 // and holes.
 using geo::twice_signed_area;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "geo/boolean_f64.hpp"
+#include "geo/contour_area.hpp"
 #include "geo/offset.hpp"
 #include "util/spatial_index.hpp"
 
@@ -19,16 +20,10 @@ Vector2 point_of(const Vector2& v) { return v; }
 const std::vector<Vertex>& points_of(const Polygon& p) { return p.vertices(); }
 const std::vector<Vector2>& points_of(const PolygonF64& p) { return p.vertices(); }
 
-double signed_area_of(const Polygon& p) {
-    const auto& v = p.vertices();
-    double a = 0.0;
-    for (size_t i = 0, n = v.size(); i < n; ++i) {
-        const Vertex& s = v[i];
-        const Vertex& t = v[(i + 1) % n];
-        a += static_cast<double>(s.x) * t.y - static_cast<double>(t.x) * s.y;
-    }
-    return 0.5 * a;
-}
+// Exact in 128 bits, then rounded: summed in doubles, the products of
+// coordinates near 2^31 (about 2^62) lose the area of a small contour far
+// from the origin, and even its sign.
+double signed_area_of(const Polygon& p) { return 0.5 * static_cast<double>(twice_signed_area(p.vertices())); }
 double signed_area_of(const PolygonF64& p) { return p.signed_area(); }
 
 util::IndexBox index_box(const AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }

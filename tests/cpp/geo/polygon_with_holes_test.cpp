@@ -36,6 +36,15 @@ TEST(PolygonWithHoles, GroupsNestedIslandsAndKeepsLoneClockwiseMaterial) {
                                     Polygon(std::vector<Vertex>{{0, 0}, {0, 3}, {3, 3}, {3, 0}})};
     // A hole touching its outer at a corner still belongs to it.
     EXPECT_EQ(hole_owners(std::span<const Polygon>(ints)), (std::vector<size_t>{0, 0}));
+    // The same far from the origin, where the products of coordinates in
+    // the area sum reach 2^62.
+    std::vector<Polygon> far;
+    for (const Polygon& p : ints) {
+        std::vector<Vertex> v = p.vertices();
+        for (Vertex& q : v) q = {q.x + 2147483000, q.y - 2147483000};
+        far.emplace_back(std::move(v));
+    }
+    EXPECT_EQ(hole_owners(std::span<const Polygon>(far)), (std::vector<size_t>{0, 0}));
 }
 
 TEST(PolygonWithHoles, BooleansAndOffsetKeepHolesEmpty) {

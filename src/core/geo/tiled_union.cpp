@@ -1,0 +1,506 @@
+#include "geo/tiled_union.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "geo/clipper_adapter.hpp"
+#include "geo/contour_area.hpp"
+
+namespace qel::geo {
+namespace {
+
+using Contour = std::vector<Vertex>;
+using Contours = std::vector<Contour>;
+using Range = std::pair<int32_t, int32_t>;
+
+// A line x = at (vertical) or y = at. `pos` is the coordinate a line of
+// that kind is compared with, `run` the one along it.
+int32_t pos(Vertex v, bool vertical) { return vertical ? v.x : v.y; }
+int32_t run(Vertex v, bool vertical) { return vertical ? v.y : v.x; }
+Vertex point(int32_t at, int32_t along, bool vertical) { return vertical ? Vertex{at, along} : Vertex{along, at}; }
+
+Contours single_union(const Contours& contours, bool with_holes) {
+    return with_holes ? clipper::overlay_int_signed(contours, {}, clipper::BoolOp::UnionSubject)
+                      : clipper::overlay_int(contours, {}, clipper::BoolOp::UnionSubject);
+}
+
+// The tiles' unions and the fallback: every piece winds as the part of its
+// contour it came from.
+Contours unite_pieces(const Contours& pieces, bool with_holes) {
+    return with_holes ? clipper::overlay_int_signed(pieces, {}, clipper::BoolOp::UnionSubject)
+                      : clipper::overlay_int_wound(pieces, {}, clipper::BoolOp::UnionSubject);
+}
+
+// ------------------------------------------------------------------ lines
+
+// The open range (lo - 1, hi + 1): no line may touch [lo, hi].
+Range keep_clear(int32_t lo, int32_t hi) { return {lo == INT32_MIN ? lo : lo - 1, hi == INT32_MAX ? hi : hi + 1}; }
+
+// Lines across `contours` (vertical: x = c) splitting them into about
+// `parts` parts of equal edge counts: a line goes where the contours whose
+// low ends lie before it hold the next share of the edges. A line keeps
+// clear of
+//  - every slanted edge (its whole range and one unit more): the boolean
+//    engine rounds crossings of slanted edges to the grid, and a rounded
+//    point may move by half a unit; cut at a line, a slanted edge would
+//    also cross it off the grid. So slanted edges are never cut, their
+//    crossings are rounded in a tile exactly as in one union, and never
+//    onto a line;
+//  - every hole contour (its whole range and one unit more): a hole cut at
+//    a line would lie exactly on the pieces of its outer there, and the
+//    boolean engine miscounts windings (and even orientations) on such
+//    opposite coincident areas.
+// A line that would fall inside such a range moves to the nearer end of it
+// (or the far end, to stay after the previous line). Lines are increasing
+// and strictly inside the contours' range.
+std::vector<int32_t> choose_lines(const Contours& contours, bool vertical, bool with_holes, size_t parts) {
+    struct Key {
+        int32_t at;
+        uint32_t edges;
+    };
+    std::vector<Key> keys;
+    keys.reserve(contours.size());
+    std::vector<Range> banned;  // open ranges
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    size_t total = 0;
+    for (const Contour& c : contours) {
+        if (c.empty()) continue;
+        int32_t c0 = INT32_MAX, c1 = INT32_MIN;
+        for (size_t i = 0, n = c.size(); i < n; ++i) {
+            const Vertex a = c[i], b = c[i + 1 == n ? 0 : i + 1];
+            const int32_t p = pos(a, vertical), q = pos(b, vertical);
+            c0 = std::min(c0, p);
+            c1 = std::max(c1, p);
+            if (p != q && run(a, vertical) != run(b, vertical))
+                banned.push_back(keep_clear(std::min(p, q), std::max(p, q)));
+        }
+        if (with_holes && twice_signed_area(c) < 0) banned.push_back(keep_clear(c0, c1));
+        keys.push_back({c0, static_cast<uint32_t>(c.size())});
+        total += c.size();
+        lo = std::min(lo, c0);
+        hi = std::max(hi, c1);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.at < b.at; });
+    std::sort(banned.begin(), banned.end());
+    std::vector<Range> merged;  // disjoint open ranges
+    for (const Range& r : banned) {
+        if (!merged.empty() && r.first < merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+
+    std::vector<int32_t> lines;
+    size_t before = 0, k = 1;
+    for (const Key& key : keys) {
+        if (k >= parts) break;
+        if (before >= k * total / parts) {
+            int32_t at = key.at;
+            auto it = std::lower_bound(merged.begin(), merged.end(), at,
+                                       [](const Range& r, int32_t v) { return r.first < v; });
+            if (it != merged.begin() && std::prev(it)->second > at) {
+                const Range& r = *std::prev(it);
+                const bool low_ok = lines.empty() || r.first > lines.back();
+                at = (low_ok && int64_t{at} - r.first <= int64_t{r.second} - at) ? r.first : r.second;
+            }
+            if (at > lo && at < hi && (lines.empty() || at > lines.back())) lines.push_back(at);
+            while (k < parts && before >= k * total / parts) ++k;
+        }
+        before += key.edges;
+    }
+    return lines;
+}
+
+// ------------------------------------------------------------------ cutting
+
+// The part of `in` on the high (keep_high) or low side of the line, by
+// Sutherland-Hodgman: where the contour leaves the half-plane and comes
+// back, the piece runs along the line instead, so at every point off the
+// line the piece winds as `in` does. False when a crossing is not a grid
+// point.
+bool clip_half(const Contour& in, int32_t at, bool vertical, bool keep_high, Contour& out) {
+    out.clear();
+    const size_t n = in.size();
+    if (n == 0) return true;
+    const auto inside = [&](Vertex v) { return keep_high ? pos(v, vertical) >= at : pos(v, vertical) <= at; };
+    Vertex prev = in[n - 1];
+    bool prev_in = inside(prev);
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex cur = in[i];
+        const bool cur_in = inside(cur);
+        // A crossing that is not an end point lying on the line.
+        if (cur_in != prev_in && pos(cur_in ? cur : prev, vertical) != at) {
+            const int64_t d = int64_t{pos(cur, vertical)} - pos(prev, vertical);
+            const int64_t r = int64_t{run(cur, vertical)} - run(prev, vertical);
+            const __int128 num = __int128{int64_t{at} - pos(prev, vertical)} * r;
+            if (num % d != 0) return false;
+            const int64_t crossing = run(prev, vertical) + static_cast<int64_t>(num / d);
+            out.push_back(point(at, static_cast<int32_t>(crossing), vertical));
+        }
+        if (cur_in) out.push_back(cur);
+        prev = cur;
+        prev_in = cur_in;
+    }
+    return true;
+}
+
+// Moves every contour into the parts between the lines it spans (part k
+// lies between lines k - 1 and k), cut where it spans several. On a cut
+// off the grid (the lines keep off those, so never), the contours not yet
+// placed go to part 0 whole and the result is false.
+bool cut_into(Contours& contours, const std::vector<int32_t>& lines, bool vertical, std::vector<Contours>& parts) {
+    parts.assign(lines.size() + 1, Contours{});
+    Contour low, both;
+    Contours cut;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        Contour& c = contours[i];
+        if (c.empty()) continue;
+        int32_t c0 = pos(c[0], vertical), c1 = c0;
+        for (Vertex v : c) {
+            c0 = std::min(c0, pos(v, vertical));
+            c1 = std::max(c1, pos(v, vertical));
+        }
+        const size_t s0 = std::upper_bound(lines.begin(), lines.end(), c0) - lines.begin();
+        const size_t s1 =
+            std::max(s0, static_cast<size_t>(std::lower_bound(lines.begin(), lines.end(), c1) - lines.begin()));
+        if (s0 == s1) {
+            parts[s0].push_back(std::move(c));
+            continue;
+        }
+        cut.assign(s1 - s0 + 1, Contour{});
+        for (size_t k = s0; k <= s1; ++k) {
+            const Contour* src = &c;
+            bool ok = true;
+            if (k > s0) {
+                ok = clip_half(*src, lines[k - 1], vertical, true, low);
+                src = &low;
+            }
+            if (ok && k < s1) {
+                ok = clip_half(*src, lines[k], vertical, false, both);
+                src = &both;
+            }
+            if (!ok) {
+                for (size_t j = i; j < contours.size(); ++j) parts[0].push_back(std::move(contours[j]));
+                return false;
+            }
+            cut[k - s0] = *src;
+        }
+        for (size_t k = s0; k <= s1; ++k)
+            if (cut[k - s0].size() >= 3) parts[k].push_back(std::move(cut[k - s0]));
+    }
+    Contours().swap(contours);
+    return true;
+}
+
+// ------------------------------------------------------------------ gluing
+
+uint64_t vertex_key(Vertex v) {
+    return (uint64_t{static_cast<uint32_t>(v.x) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(v.y) ^ 0x80000000u);
+}
+
+bool collinear(Vertex a, Vertex b, Vertex c) {
+    return __int128{int64_t{b.x} - a.x} * (int64_t{c.y} - b.y) == __int128{int64_t{b.y} - a.y} * (int64_t{c.x} - b.x);
+}
+
+// Drops every vertex that lies on the straight line through its neighbours.
+void drop_collinear(Contour& c) {
+    Contour out;
+    out.reserve(c.size());
+    for (Vertex v : c) {
+        out.push_back(v);
+        while (out.size() >= 3 && collinear(out[out.size() - 3], out[out.size() - 2], out.back()))
+            out.erase(out.end() - 2);
+    }
+    for (bool changed = true; changed && out.size() >= 3;) {  // around the seam
+        changed = false;
+        if (collinear(out[out.size() - 2], out.back(), out.front())) {
+            out.pop_back();
+            changed = true;
+        } else if (collinear(out.back(), out.front(), out[1])) {
+            out.erase(out.begin());
+            changed = true;
+        }
+    }
+    c = std::move(out);
+}
+
+// A tile's sides: x low, x high, y low, y high; a side without a line is
+// the edge of the group (nothing lies beyond it).
+struct Frame {
+    int32_t at[4] = {0, 0, 0, 0};
+    int64_t line[4] = {-1, -1, -1, -1};  // the Glue's line number, -1 for none
+};
+
+class Glue {
+public:
+    // A line of the tiling; returns its number.
+    size_t add_line(bool vertical, int32_t at) {
+        lines_.push_back({vertical, at, {}, {}});
+        return lines_.size() - 1;
+    }
+
+    // Takes a tile's result contour: final when it touches none of the
+    // tile's lines, else cut into chains between points on the lines and
+    // edges along them.
+    void add(Contour&& c, const Frame& f, Contours& out) {
+        const auto on = [&](Vertex v, int side) {
+            return f.line[side] >= 0 && (side < 2 ? v.x : v.y) == f.at[side];
+        };
+        const auto node = [&](Vertex v) { return on(v, 0) || on(v, 1) || on(v, 2) || on(v, 3); };
+        // The line that the edge a-b runs along, or -1.
+        const auto along = [&](Vertex a, Vertex b) -> int64_t {
+            for (int side = 0; side < 4; ++side)
+                if (on(a, side) && on(b, side)) return f.line[side];
+            return -1;
+        };
+        const auto note_node = [&](Vertex v) {
+            for (int side = 0; side < 4; ++side)
+                if (on(v, side)) lines_[f.line[side]].nodes.push_back(run(v, side < 2));
+        };
+        const size_t n = c.size();
+        size_t first = 0;
+        while (first < n && !node(c[first])) ++first;
+        if (first == n) {
+            out.push_back(std::move(c));
+            return;
+        }
+        size_t begin = buffer_.size();
+        buffer_.push_back(c[first]);
+        for (size_t s = 1; s <= n; ++s) {
+            const Vertex a = c[(first + s - 1) % n], b = c[(first + s) % n];
+            if (buffer_.size() == begin + 1) {
+                const int64_t l = along(a, b);
+                if (l >= 0) {  // cancelled against the other side later
+                    const bool vertical = lines_[l].vertical;
+                    lines_[l].edges.emplace_back(run(a, vertical), run(b, vertical));
+                    buffer_.back() = b;
+                    continue;
+                }
+            }
+            buffer_.push_back(b);
+            if (node(b)) {
+                note_node(buffer_[begin]);
+                note_node(b);
+                chains_.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(buffer_.size()),
+                                   vertex_key(buffer_[begin]), vertex_key(b)});
+                begin = buffer_.size();
+                buffer_.push_back(b);
+            }
+        }
+        buffer_.resize(begin);
+    }
+
+    // Cancels along the lines and chains everything into closed, strictly
+    // simple contours. False when the pieces do not close up (never for
+    // unions of tiles; the caller then unites the group in one piece).
+    bool finish(Contours& out) {
+        for (Line& l : lines_) cancel_along(l);
+        const size_t m = chains_.size();
+        std::vector<uint32_t> order(m);
+        for (size_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(i);
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return chains_[a].from < chains_[b].from; });
+        std::vector<uint64_t> from_sorted(m);
+        for (size_t i = 0; i < m; ++i) from_sorted[i] = chains_[order[i]].from;
+        std::vector<char> used(m, 0);
+        Contour walk;
+        for (size_t start = 0; start < m; ++start) {
+            if (used[start]) continue;
+            walk.clear();
+            size_t c = start;
+            for (;;) {
+                used[c] = 1;
+                const Chain& ch = chains_[c];
+                walk.insert(walk.end(), buffer_.begin() + ch.begin, buffer_.begin() + ch.end - 1);
+                size_t p = std::lower_bound(from_sorted.begin(), from_sorted.end(), ch.to) - from_sorted.begin();
+                while (p < m && from_sorted[p] == ch.to && used[order[p]]) ++p;
+                if (p == m || from_sorted[p] != ch.to) {
+                    if (ch.to != chains_[start].from) return false;
+                    break;
+                }
+                c = order[p];
+            }
+            emit(walk, out);
+        }
+        return true;
+    }
+
+private:
+    struct Chain {
+        uint32_t begin, end;  // vertices in buffer_, both end points included
+        uint64_t from, to;    // vertex keys of the end points
+    };
+    struct Line {
+        bool vertical;
+        int32_t at;
+        std::vector<Range> edges;    // (from, to) along the line
+        std::vector<int32_t> nodes;  // chain end points on the line
+    };
+
+    // The edges along a line: those of the two sides, cut at every end
+    // point and node on the line and counted with their direction; where
+    // opposite edges cover a piece the region lies on both sides and the
+    // piece goes; what is left over stays, as chains of one edge. (A tile's
+    // own result may run along its line both ways, a bridge of no width
+    // that the boolean engine leaves where a cut hole meets the line: the
+    // count takes it away too.)
+    void cancel_along(Line& l) {
+        if (l.edges.empty()) return;
+        std::vector<int32_t> ts = std::move(l.nodes);
+        for (const Range& e : l.edges) {
+            ts.push_back(e.first);
+            ts.push_back(e.second);
+        }
+        std::sort(ts.begin(), ts.end());
+        ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+        // Net count of the pieces: rising edges add, falling ones take away.
+        std::vector<int32_t> net(ts.size() + 1, 0);
+        const auto at = [&](int32_t t) { return std::lower_bound(ts.begin(), ts.end(), t) - ts.begin(); };
+        for (const Range& e : l.edges) {
+            const int32_t sign = e.second > e.first ? 1 : -1;
+            net[at(std::min(e.first, e.second))] += sign;
+            net[at(std::max(e.first, e.second))] -= sign;
+        }
+        int32_t count = 0;
+        for (size_t i = 0; i + 1 < ts.size(); ++i) {
+            count += net[i];
+            const Vertex a = point(l.at, count > 0 ? ts[i] : ts[i + 1], l.vertical);
+            const Vertex b = point(l.at, count > 0 ? ts[i + 1] : ts[i], l.vertical);
+            for (int32_t k = 0; k < std::abs(count); ++k) {
+                const uint32_t begin = static_cast<uint32_t>(buffer_.size());
+                buffer_.push_back(a);
+                buffer_.push_back(b);
+                chains_.push_back({begin, begin + 2, vertex_key(a), vertex_key(b)});
+            }
+        }
+        l.edges = {};
+        l.nodes = {};
+    }
+
+    // A closed walk split at every vertex it visits twice, each loop with
+    // its collinear vertices dropped.
+    static void emit(Contour& walk, Contours& out) {
+        const auto finish_loop = [&out](Contour&& c) {
+            drop_collinear(c);
+            if (c.size() >= 3 && twice_signed_area(c) != 0) out.push_back(std::move(c));
+        };
+        std::vector<uint64_t> keys(walk.size());
+        for (size_t i = 0; i < walk.size(); ++i) keys[i] = vertex_key(walk[i]);
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
+            finish_loop(std::move(walk));
+            walk = Contour{};
+            return;
+        }
+        // On meeting a vertex already on the stack, the part above it is a
+        // loop of its own.
+        std::unordered_map<uint64_t, size_t> at;
+        Contour stack;
+        for (Vertex v : walk) {
+            auto [it, fresh] = at.try_emplace(vertex_key(v), stack.size());
+            if (fresh) {
+                stack.push_back(v);
+                continue;
+            }
+            const size_t p = it->second;
+            Contour loop(stack.begin() + static_cast<ptrdiff_t>(p), stack.end());
+            for (size_t i = p + 1; i < stack.size(); ++i) at.erase(vertex_key(stack[i]));
+            stack.resize(p + 1);
+            finish_loop(std::move(loop));
+        }
+        finish_loop(std::move(stack));
+    }
+
+    std::vector<Line> lines_;
+    Contour buffer_;
+    std::vector<Chain> chains_;
+};
+
+// Every piece, as one list.
+void gather(std::vector<Contours>& from, Contours& into) {
+    for (Contours& p : from)
+        for (Contour& c : p) into.push_back(std::move(c));
+    from.clear();
+}
+
+Contours unite_in_tiles(Contours&& contours, bool with_holes, size_t total, size_t tile_edges) {
+    // About sqrt(total / tile_edges) strips, so that tiles come out roughly
+    // as tall as wide on a uniform layout.
+    const size_t strips = static_cast<size_t>(std::ceil(std::sqrt(double(total) / double(tile_edges))));
+    const std::vector<int32_t> xs = choose_lines(contours, true, with_holes, std::max<size_t>(strips, 2));
+    std::vector<Contours> strip_parts;
+    if (!cut_into(contours, xs, true, strip_parts)) {
+        Contours all;
+        gather(strip_parts, all);
+        return unite_pieces(all, with_holes);
+    }
+
+    Glue glue;
+    std::vector<int64_t> x_line(xs.size());
+    for (size_t j = 0; j < xs.size(); ++j) x_line[j] = static_cast<int64_t>(glue.add_line(true, xs[j]));
+    // Every tile's pieces, with its frame.
+    std::vector<Contours> tiles;
+    std::vector<Frame> frames;
+    for (size_t k = 0; k < strip_parts.size(); ++k) {
+        Contours& strip = strip_parts[k];
+        if (strip.empty()) continue;
+        Frame f;
+        if (k > 0) f.at[0] = xs[k - 1], f.line[0] = x_line[k - 1];
+        if (k < xs.size()) f.at[1] = xs[k], f.line[1] = x_line[k];
+        size_t edges = 0;
+        for (const Contour& c : strip) edges += c.size();
+        std::vector<int32_t> ys;
+        if (edges > tile_edges) ys = choose_lines(strip, false, with_holes, (edges + tile_edges - 1) / tile_edges);
+        if (ys.empty()) {
+            tiles.push_back(std::move(strip));
+            frames.push_back(f);
+            continue;
+        }
+        std::vector<Contours> rows;
+        if (!cut_into(strip, ys, false, rows)) {
+            Contours all;
+            gather(tiles, all);
+            gather(rows, all);
+            for (size_t j = k + 1; j < strip_parts.size(); ++j)
+                for (Contour& c : strip_parts[j]) all.push_back(std::move(c));
+            return unite_pieces(all, with_holes);
+        }
+        std::vector<int64_t> y_line(ys.size());
+        for (size_t i = 0; i < ys.size(); ++i) y_line[i] = static_cast<int64_t>(glue.add_line(false, ys[i]));
+        for (size_t t = 0; t < rows.size(); ++t) {
+            if (rows[t].empty()) continue;
+            Frame g = f;
+            if (t > 0) g.at[2] = ys[t - 1], g.line[2] = y_line[t - 1];
+            if (t < ys.size()) g.at[3] = ys[t], g.line[3] = y_line[t];
+            tiles.push_back(std::move(rows[t]));
+            frames.push_back(g);
+        }
+    }
+    strip_parts.clear();
+
+    Contours out;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        for (Contour& c : unite_pieces(tiles[i], with_holes)) glue.add(std::move(c), frames[i], out);
+    if (!glue.finish(out)) {
+        Contours all;
+        gather(tiles, all);
+        return unite_pieces(all, with_holes);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<Vertex>> tiled_union(std::vector<std::vector<Vertex>> contours, bool with_holes,
+                                             size_t tile_edges) {
+    size_t total = 0;
+    for (const Contour& c : contours) total += c.size();
+    if (tile_edges == 0) tile_edges = 1;
+    if (total <= tile_edges) return single_union(contours, with_holes);
+    return unite_in_tiles(std::move(contours), with_holes, total, tile_edges);
+}
+
+}  // namespace qel::geo
