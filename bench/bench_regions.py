@@ -56,10 +56,12 @@ def random_rects(n: int, seed: int = 1):
 
 
 def chain(n: int):
+    """Jogged wires of 1000 pieces each, stacked 200 DBU apart: every piece
+    overlaps the next by 20 x 25 DBU, so each wire is one touching group."""
     out = []
     for i in range(n):
-        y = (i % 1000) * 200 + (i % 2) * 25
-        x = (i // 1000) * 150_000 + (i % 1000) * 100
+        y = (i // 1000) * 200 + (i % 2) * 25
+        x = (i % 1000) * 100
         out.append((x, y, x + 120, y + 50))
     return out
 
