@@ -427,9 +427,18 @@ void gather(std::vector<Contours>& from, Contours& into) {
 }
 
 Contours unite_in_tiles(Contours&& contours, bool with_holes, size_t total, size_t tile_edges) {
-    // About sqrt(total / tile_edges) strips, so that tiles come out roughly
-    // as tall as wide on a uniform layout.
-    const size_t strips = static_cast<size_t>(std::ceil(std::sqrt(double(total) / double(tile_edges))));
+    // Tiles come out roughly square on a uniform layout: total / tile_edges
+    // tiles, sqrt of that many strips on a square group, more on a wide one
+    // (a long jogged wire is cut along its length) and fewer on a tall one.
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (const Contour& c : contours)
+        for (const Vertex& v : c) {
+            x0 = std::min<int64_t>(x0, v.x), x1 = std::max<int64_t>(x1, v.x);
+            y0 = std::min<int64_t>(y0, v.y), y1 = std::max<int64_t>(y1, v.y);
+        }
+    const double tiles_wanted = std::ceil(double(total) / double(tile_edges));
+    const double aspect = double(std::max<int64_t>(x1 - x0, 1)) / double(std::max<int64_t>(y1 - y0, 1));
+    const size_t strips = static_cast<size_t>(std::clamp(std::ceil(std::sqrt(tiles_wanted * aspect)), 1.0, tiles_wanted));
     const std::vector<int32_t> xs = choose_lines(contours, true, with_holes, std::max<size_t>(strips, 2));
     std::vector<Contours> strip_parts;
     if (!cut_into(contours, xs, true, strip_parts)) {

@@ -8,12 +8,14 @@
 // compares every pair of points of each output contour: a union costs
 // about (edges) x (edges crossing a scanline) + (points of a contour)^2. A
 // power mesh of 1e5 straps is one connected region with ~900 edges on every
-// scanline. Tiles of a few thousand edges keep both factors small, and the
+// scanline, and a jogged wire of 1000 pieces is one contour of 4000
+// points. Tiles of a few hundred edges keep both factors small, and the
 // tiles together cost about the edges once.
 //
 // How (all integer, exact):
 //  1. Tiles: vertical strip lines at quantiles of the contours' left ends
-//     (about sqrt(edges / tile_edges) strips), then in each strip that
+//     (about sqrt(edges / tile_edges x width / height) strips, so a long
+//     wire is cut along its length), then in each strip that
 //     holds more than tile_edges edges, horizontal lines at quantiles of
 //     its pieces' bottoms. Lines are integers and keep one unit clear of
 //     every slanted edge (the boolean engine rounds slanted crossings to
@@ -53,7 +55,7 @@ namespace qel::geo {
 
 // Groups with more edges than this are united in tiles of about this many
 // edges by merged().
-inline constexpr size_t kTileUnionEdges = 4096;
+inline constexpr size_t kTileUnionEdges = 256;
 
 // The union of `contours`, every one oriented (solids counter-clockwise,
 // holes clockwise). Without holes the fill is non-zero, with them positive
