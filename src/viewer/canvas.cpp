@@ -44,6 +44,18 @@ ScreenRect screen_rect(const Viewport& v, const geo::AABB& box) {
 
 }  // namespace
 
+LayoutViewer::RasterKey LayoutViewer::RasterKey::of_view(const Viewport& view, const geo::AABB& visible,
+                                                         uint64_t content) {
+    RasterKey key;
+    key.zoom = view.zoom;
+    key.offset = view.offset;
+    key.visible = visible;
+    key.width = std::max(0, static_cast<int>(std::ceil(view.canvas_size.x)));
+    key.height = std::max(0, static_cast<int>(std::ceil(view.canvas_size.y)));
+    key.content = content;
+    return key;
+}
+
 void LayoutViewer::paint_canvas(Painter& painter, const ScreenRect& canvas, std::optional<Pos2> pointer) {
     viewport.canvas_size = {canvas.width(), canvas.height()};
     const geo::AABB visible = viewport.visible_world_rect(canvas);
@@ -170,15 +182,9 @@ void LayoutViewer::paint_shapes(Painter& painter, const geo::AABB& visible, bool
     // the larger shapes; where they overlap, the later one in the draw list
     // shows. The image is kept while the view, the layer colours and the
     // draw list stay the same.
-    RasterKey key{viewport.zoom,
-                  viewport.offset,
-                  visible,
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
-                  draw_list_generation_,
-                  std::nullopt,
-                  std::move(pixel_colours),
-                  std::move(shown)};
+    RasterKey key = RasterKey::of_view(viewport, visible, draw_list_generation_);
+    key.colours = std::move(pixel_colours);
+    key.shown = std::move(shown);
     CanvasPicture& picture = tiny_shapes_;
     if (picture.key != key) {
         picture.raster.reset(key.width, key.height);
@@ -317,16 +323,10 @@ void LayoutViewer::update_small_markers(const geo::AABB& visible) const {
     // pixels their stroke covers (see MarkerBoxes::visit); the selected
     // violation is always drawn in full. The picture is kept while the view,
     // the result and the selection stay the same.
-    RasterKey key{viewport.zoom,
-                  viewport.offset,
-                  visible,
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.x))),
-                  std::max(0, static_cast<int>(std::ceil(viewport.canvas_size.y))),
-                  drc_generation_,
-                  selected_violation,
-                  {straight_alpha(scale_color(kErrorColor, 0.7f)).packed(),
-                   straight_alpha(scale_color(kWarningColor, 0.7f)).packed()},
-                  {}};
+    RasterKey key = RasterKey::of_view(viewport, visible, drc_generation_);
+    key.selected = selected_violation;
+    key.colours = {straight_alpha(scale_color(kErrorColor, 0.7f)).packed(),
+                   straight_alpha(scale_color(kWarningColor, 0.7f)).packed()};
     CanvasPicture& picture = small_markers_;
     if (picture.key == key) return;
     picture.raster.reset(key.width, key.height, 1);

@@ -179,6 +179,9 @@ private:
         std::vector<uint32_t> colours;  // pixel colour per layer slot
         std::vector<uint8_t> shown;     // per layer slot
         friend bool operator==(const RasterKey&, const RasterKey&) = default;
+        // The view's part of a key: zoom, offset, visible area and the
+        // canvas size in whole pixels.
+        static RasterKey of_view(const Viewport& view, const geo::AABB& visible, uint64_t content);
     };
     struct CanvasPicture {
         IndexedRaster raster;

@@ -6,49 +6,16 @@
 #include <set>
 
 #include "geo/contour_area.hpp"
+#include "geo/contour_clean.hpp"
 
 namespace qel::geo {
 namespace {
 
 using i128 = __int128;
 
-i128 cross(Vertex o, Vertex a, Vertex b) {
-    return i128{int64_t{a.x} - o.x} * (int64_t{b.y} - o.y) - i128{int64_t{a.y} - o.y} * (int64_t{b.x} - o.x);
-}
-
 // Sweep order: higher first, then further left (a horizontal edge counts as
 // going down to the right).
 bool above(Vertex a, Vertex b) { return a.y > b.y || (a.y == b.y && a.x < b.x); }
-
-// Drops repeated vertices and every vertex in line with its neighbours
-// (spikes included): the same region, fewer vertices.
-std::vector<Vertex> cleaned(std::span<const Vertex> in) {
-    std::vector<Vertex> out;
-    out.reserve(in.size());
-    for (const Vertex& v : in) {
-        if (!out.empty() && out.back() == v) continue;
-        out.push_back(v);
-        while (out.size() >= 3 && cross(out[out.size() - 3], out[out.size() - 2], out.back()) == 0)
-            out.erase(out.end() - 2);
-    }
-    // Close the ring: the seam may still hold repeated or aligned vertices.
-    bool changed = true;
-    while (changed && out.size() >= 3) {
-        changed = false;
-        const size_t n = out.size();
-        if (out.back() == out.front()) {
-            out.pop_back();
-            changed = true;
-        } else if (cross(out[n - 2], out[n - 1], out[0]) == 0) {
-            out.pop_back();
-            changed = true;
-        } else if (cross(out[n - 1], out[0], out[1]) == 0) {
-            out.erase(out.begin());
-            changed = true;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -58,7 +25,7 @@ std::vector<Vertex> cleaned(std::span<const Vertex> in) {
 // have the inside on their right, ordered left to right; all comparisons
 // are exact orientation tests in 128 bits.
 bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& out) {
-    std::vector<Vertex> p = cleaned(input);
+    std::vector<Vertex> p = without_collinear(input);
     const size_t n = p.size();
     if (n < 3) return false;
     const i128 area = twice_signed_area(p);
@@ -71,7 +38,7 @@ bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& 
     std::vector<Kind> kind(n);
     for (size_t i = 0; i < n; ++i) {
         const Vertex u = p[pv(i)], v = p[i], w = p[nx(i)];
-        const bool convex = cross(u, v, w) > 0;
+        const bool convex = exact_cross(u, v, w) > 0;
         if (above(v, u) && above(v, w))
             kind[i] = convex ? Kind::Start : Kind::Split;
         else if (above(u, v) && above(w, v))
@@ -95,8 +62,8 @@ bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& 
     const std::function<bool(size_t, size_t)> less = [&](size_t a, size_t b) {
         if (a == b) return false;
         const bool b_newer = b >= n || (a < n && above(upper(a), upper(b)));
-        if (b_newer) return cross(upper(a), lower(a), point_of(b)) > 0;
-        return cross(upper(b), lower(b), point_of(a)) < 0;
+        if (b_newer) return exact_cross(upper(a), lower(a), point_of(b)) > 0;
+        return exact_cross(upper(b), lower(b), point_of(a)) < 0;
     };
     struct Less {
         const std::function<bool(size_t, size_t)>* f;
@@ -235,7 +202,7 @@ bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& 
     std::vector<uint32_t> face;
     i128 total = 0;
     const auto emit = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const i128 t = cross(p[a], p[b], p[c]);
+        const i128 t = exact_cross(p[a], p[b], p[c]);
         if (t == 0) return;
         if (t > 0)
             tris.push_back({p[a], p[b], p[c]});
@@ -293,7 +260,7 @@ bool triangulate_monotone(std::span<const Vertex> input, std::vector<Triangle>& 
                     const Vertex a = p[sorted[stack.back()]], b = p[sorted[last]], c = p[sorted[j]];
                     // Left chain runs top to bottom in counter-clockwise
                     // order, the right chain bottom to top.
-                    const i128 turn = side ? cross(a, b, c) : cross(c, b, a);
+                    const i128 turn = side ? exact_cross(a, b, c) : exact_cross(c, b, a);
                     if (turn <= 0) break;
                     emit(sorted[stack.back()], sorted[last], sorted[j]);
                     last = stack.back();

@@ -1,5 +1,6 @@
 #include "geo/polygon.hpp"
 
+#include "geo/contour_clean.hpp"
 #include "geo/rectangle.hpp"
 #include "geo/triangulation.hpp"
 
@@ -28,10 +29,7 @@ bool is_convex_vertex_list(std::span<const Vertex> v) {
     int sign = 0;
     for (size_t j = 1; j <= n; ++j) {
         const Vertex p = v[j - 1], c = v[j % n], nx = v[(j + 1) % n];
-        // Differences span up to 2^32 - 1, so their products need more than
-        // 64 bits; 128-bit arithmetic keeps the sign exact for any vertices.
-        const __int128 k = __int128{int64_t{c.x} - p.x} * (int64_t{nx.y} - c.y) -
-                           __int128{int64_t{c.y} - p.y} * (int64_t{nx.x} - c.x);
+        const __int128 k = exact_cross(p, c, nx);
         if (k == 0) continue;
         const int s = k > 0 ? 1 : -1;
         if (sign == 0)

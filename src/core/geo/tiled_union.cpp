@@ -8,6 +8,7 @@
 
 #include "geo/clipper_adapter.hpp"
 #include "geo/contour_area.hpp"
+#include "geo/contour_clean.hpp"
 
 namespace qel::geo {
 namespace {
@@ -201,31 +202,6 @@ uint64_t vertex_key(Vertex v) {
     return (uint64_t{static_cast<uint32_t>(v.x) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(v.y) ^ 0x80000000u);
 }
 
-bool collinear(Vertex a, Vertex b, Vertex c) {
-    return __int128{int64_t{b.x} - a.x} * (int64_t{c.y} - b.y) == __int128{int64_t{b.y} - a.y} * (int64_t{c.x} - b.x);
-}
-
-// Drops every vertex that lies on the straight line through its neighbours.
-void drop_collinear(Contour& c) {
-    Contour out;
-    out.reserve(c.size());
-    for (Vertex v : c) {
-        out.push_back(v);
-        while (out.size() >= 3 && collinear(out[out.size() - 3], out[out.size() - 2], out.back()))
-            out.erase(out.end() - 2);
-    }
-    for (bool changed = true; changed && out.size() >= 3;) {  // around the seam
-        changed = false;
-        if (collinear(out[out.size() - 2], out.back(), out.front())) {
-            out.pop_back();
-            changed = true;
-        } else if (collinear(out.back(), out.front(), out[1])) {
-            out.erase(out.begin());
-            changed = true;
-        }
-    }
-    c = std::move(out);
-}
 
 // A tile's sides: x low, x high, y low, y high; a side without a line is
 // the edge of the group (nothing lies beyond it).
@@ -384,7 +360,7 @@ private:
     // its collinear vertices dropped.
     static void emit(Contour& walk, Contours& out) {
         const auto finish_loop = [&out](Contour&& c) {
-            drop_collinear(c);
+            c = without_collinear(c);
             if (c.size() >= 3 && twice_signed_area(c) != 0) out.push_back(std::move(c));
         };
         std::vector<uint64_t> keys(walk.size());

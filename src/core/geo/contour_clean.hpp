@@ -1,0 +1,45 @@
+#pragma once
+// Exact turn tests on integer vertices and the contour clean-up built on
+// them, shared by the sweep triangulation and the tiled union.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geo/vertex.hpp"
+
+namespace qel::geo {
+
+// Cross product of (a - o) and (b - o), exact in 128 bits for any 32-bit
+// vertices: positive when o, a, b turn left, zero when they are in line.
+inline __int128 exact_cross(Vertex o, Vertex a, Vertex b) {
+    return __int128{int64_t{a.x} - o.x} * (int64_t{b.y} - o.y) - __int128{int64_t{a.y} - o.y} * (int64_t{b.x} - o.x);
+}
+
+// The closed contour without repeated vertices and without any vertex in
+// line with its neighbours (spikes included): the same region, fewer
+// vertices. Fewer than 3 vertices may remain.
+inline std::vector<Vertex> without_collinear(std::span<const Vertex> in) {
+    std::vector<Vertex> out;
+    out.reserve(in.size());
+    for (const Vertex& v : in) {
+        out.push_back(v);
+        while (out.size() >= 3 && exact_cross(out[out.size() - 3], out[out.size() - 2], out.back()) == 0)
+            out.erase(out.end() - 2);
+    }
+    // Close the ring: the seam may still hold repeated or aligned vertices.
+    for (bool changed = true; changed && out.size() >= 3;) {
+        changed = false;
+        const size_t n = out.size();
+        if (exact_cross(out[n - 2], out[n - 1], out[0]) == 0) {
+            out.pop_back();
+            changed = true;
+        } else if (exact_cross(out[n - 1], out[0], out[1]) == 0) {
+            out.erase(out.begin());
+            changed = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace qel::geo
