@@ -112,17 +112,15 @@ std::optional<ScriptCell> cell_by_name(const Library& lib, const std::string& na
 
 }  // namespace
 
-// Without a check the shape goes in as given; compaction after each
-// insertion costs about log n in the shapes already on the layer
-// (geo/boundary.hpp). With one, the automatic check wraps the same
-// insertion (checked_insertion.cpp).
+// Without a check the shape goes in as given (a push: the layer's region is
+// its shape list, merged only by readers that want outlines). With one, the
+// automatic check wraps the same insertion (checked_insertion.cpp).
 void cell_add_shape(ScriptCell& c, LayerId id, Shape shape, std::optional<bool> check) {
     if (check.value_or(c.auto_check) && c.tech) {
         add_shape_checked(c, id, std::move(shape));
         return;
     }
     c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
-    c.cell.compact_boundaries();
 }
 
 PyTypeObject* make_instance_class() {
