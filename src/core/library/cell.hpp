@@ -84,10 +84,9 @@ public:
     }
     void replace_cell_boundary(geo::Boundary b) { cell_boundary_ = std::move(b); }
 
-    // Records or forgets a cell that instantiates this one. The parent set
-    // is bookkeeping, not content: the version stays.
+    // Records a cell that instantiates this one. The parent set is
+    // bookkeeping, not content: the version stays.
     void add_parent(ids::CellId parent) { parents_.insert(parent); }
-    void remove_parent(ids::CellId parent) { parents_.erase(parent); }
 
 private:
     std::vector<Instance> instances_;
