@@ -77,6 +77,9 @@ std::vector<Violation> spacing_of_shapes(const GatheredShapes& in, std::string_v
 std::vector<Violation> cross_spacing_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                                const tech::Technology& tech, const DRCRule& rule) {
     const ids::LayerId l = rule.scope.layer(), o = *rule.scope.other();
+    // A side without shapes has no pairs (the insertion check's run without
+    // the new shape, when it stands alone on its side).
+    if (in.primary.empty() || (!in.same_list && in.other.empty())) return {};
     const std::vector<geo::PolygonF64> a = polygons(in.primary);
     if (in.same_list)
         return checks::min_spacing_cross_of_polygons(a, a, true, cell_name, tech, l.layer, l.datatype, o.layer,
