@@ -4,9 +4,10 @@
 // how far a new shape can change the rule's findings (its reach) and the
 // check over the shapes gathered within that reach. The driver
 // (checks/run_drc) and the insertion check (insertion_check) both read it,
-// so a new kind, or another reading of an existing one, is one more row
-// here and nothing else. The implicit grid and angle rules the driver adds
-// to every technology's are built here too.
+// so a new kind is one more row here and nothing else; another reading of
+// the rules (tech::RuleReading) is another table of the same rows, chosen
+// where kind_row looks a row up. The implicit grid and angle rules the
+// driver adds to every technology's are built here too.
 #include <cstdint>
 #include <optional>
 #include <span>
