@@ -50,8 +50,9 @@ std::vector<Violation> new_ones(const DrcResult& after, const std::unordered_set
 // are a function of a few complete objects: an island of touching material
 // (width; same-layer spacing pairs; enclosure residues) or a single shape
 // (grid, angle, cross-layer pairs). A new shape changes only the islands it
-// touches, and only findings within the rule's reach of them. So for each
-// rule we take the shapes that can matter — the cluster of touching boxes
+// touches, and only findings within the rule's reach of them (its row of
+// drc/rule_table). So for each rule we take the shapes that can matter —
+// the cluster of touching boxes
 // around the new shape, everything within the rule's distance of it, and
 // the complete clusters of those, so that every island taken is whole — in
 // the order the layer gathers them, and run the check's list form on that
