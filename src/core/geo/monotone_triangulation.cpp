@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "geo/contour_area.hpp"
+#include "geo/predicates.hpp"
 #include "geo/contour_clean.hpp"
 
 namespace qel::geo {
