@@ -34,7 +34,7 @@ std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> 
         take.push_back(is_union_ready(p));
     }
     std::vector<PolygonWithHolesF64> out;
-    for (const std::vector<uint32_t>& cluster : touching_clusters(boxes, take)) {
+    for (const std::span<const uint32_t> cluster : touching_clusters(boxes, take)) {
         if (cluster.size() == 1) {
             const PolygonF64& p = polygons[cluster[0]];
             const bool convex = p.kind() == PolygonKind::Convex ||

@@ -6,7 +6,7 @@
 
 namespace qel::geo {
 
-std::vector<std::vector<uint32_t>> touching_clusters(std::span<const AABB> boxes, std::span<const char> take) {
+Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> take) {
     const uint32_t n = static_cast<uint32_t>(boxes.size());
     util::SpatialIndex index;
     std::vector<util::SpatialIndex::Entry> entries;
@@ -21,20 +21,28 @@ std::vector<std::vector<uint32_t>> touching_clusters(std::span<const AABB> boxes
         index.query(e.box, [&](uint32_t j) {
             if (j > e.id) sets.join(e.id, j);
         });
-    std::vector<std::vector<uint32_t>> clusters;
-    std::vector<uint32_t> slot(n, UINT32_MAX);
-    for (const util::SpatialIndex::Entry& e : entries) {
-        const uint32_t r = sets.find(e.id);
+    // Clusters numbered by first entry, then a counting sort of the entries
+    // by cluster (stable, so each cluster stays ascending).
+    std::vector<uint32_t> slot(n, UINT32_MAX), cluster_of(entries.size());
+    uint32_t count = 0;
+    Clusters out;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const uint32_t r = sets.find(entries[k].id);
         if (slot[r] == UINT32_MAX) {
-            slot[r] = static_cast<uint32_t>(clusters.size());
-            clusters.emplace_back();
+            slot[r] = count++;
+            out.starts_.push_back(0);
         }
-        clusters[slot[r]].push_back(e.id);
+        cluster_of[k] = slot[r];
+        ++out.starts_[slot[r] + 1];
     }
-    return clusters;
+    for (uint32_t c = 0; c < count; ++c) out.starts_[c + 1] += out.starts_[c];
+    out.members_.resize(entries.size());
+    std::vector<uint32_t> fill(out.starts_.begin(), out.starts_.end() - 1);
+    for (size_t k = 0; k < entries.size(); ++k) out.members_[fill[cluster_of[k]]++] = entries[k].id;
+    return out;
 }
 
-std::vector<std::vector<uint32_t>> touching_clusters(std::span<const AABB> boxes) {
+Clusters touching_clusters(std::span<const AABB> boxes) {
     const std::vector<char> all(boxes.size(), 1);
     return touching_clusters(boxes, all);
 }

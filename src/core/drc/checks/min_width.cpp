@@ -254,7 +254,7 @@ std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vec
         std::vector<geo::AABB> boxes;
         boxes.reserve(strips.size());
         for (const PolygonF64& s : strips) boxes.push_back(s.aabb());
-        for (const std::vector<uint32_t>& g : geo::touching_clusters(boxes)) {
+        for (const std::span<const uint32_t> g : geo::touching_clusters(boxes)) {
             if (g.size() == 1) {
                 merged.push_back(strips[g[0]]);
                 continue;
