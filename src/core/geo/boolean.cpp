@@ -10,13 +10,6 @@ std::optional<BooleanError> check_counts(std::span<const Polygon> polys) {
     return std::nullopt;
 }
 
-std::vector<std::vector<Vertex>> contours_of(std::span<const Polygon> polys) {
-    std::vector<std::vector<Vertex>> out;
-    out.reserve(polys.size());
-    for (const Polygon& p : polys) out.push_back(p.vertices());
-    return out;
-}
-
 }  // namespace
 
 std::vector<Polygon> run_int(std::vector<std::vector<Vertex>> subject, std::vector<std::vector<Vertex>> clip,
@@ -30,11 +23,7 @@ std::vector<Polygon> run_int(std::vector<std::vector<Vertex>> subject, std::vect
 
 std::expected<std::vector<Polygon>, BooleanError> difference(std::span<const Polygon> subject,
                                                              std::span<const Polygon> clip) {
-    if (subject.empty()) return std::vector<Polygon>{};
-    if (auto e = check_counts(subject)) return std::unexpected(*e);
-    if (clip.empty()) return run_int(contours_of(subject), {}, BoolOp::UnionSubject);
-    if (auto e = check_counts(clip)) return std::unexpected(*e);
-    return run_int(contours_of(subject), contours_of(clip), BoolOp::Difference);
+    return checked_difference(subject, clip, check_counts, run_int);
 }
 
 }  // namespace qel::geo
