@@ -14,11 +14,7 @@ std::optional<BooleanError> check_counts(std::span<const Polygon> polys) {
 
 std::vector<Polygon> run_int(std::vector<std::vector<Vertex>> subject, std::vector<std::vector<Vertex>> clip,
                              BoolOp op) {
-    auto contours = clipper::overlay_int(subject, clip, op);
-    std::vector<Polygon> out;
-    out.reserve(contours.size());
-    for (auto& c : contours) out.emplace_back(std::move(c));
-    return out;
+    return polygons_of<Polygon>(clipper::overlay_int(subject, clip, op));
 }
 
 std::expected<std::vector<Polygon>, BooleanError> difference(std::span<const Polygon> subject,

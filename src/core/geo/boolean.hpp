@@ -32,6 +32,15 @@ auto contours_of(std::span<const Poly> polys) {
     for (const Poly& p : polys) out.push_back(p.vertices());
     return out;
 }
+// Every contour of an overlay result as a polygon of its own (`extra`:
+// what the polygon's constructor takes after the vertices).
+template <class Poly, class Contours, class... Extra>
+std::vector<Poly> polygons_of(Contours&& contours, Extra... extra) {
+    std::vector<Poly> out;
+    out.reserve(contours.size());
+    for (auto& c : contours) out.emplace_back(std::move(c), extra...);
+    return out;
+}
 // The difference above: `check` validates one list (an error or nothing),
 // `run` is run_int or run_f64.
 template <class Poly, class Check, class Run>

@@ -22,11 +22,7 @@ std::optional<BooleanError> validate(std::span<const PolygonF64> polys) {
 
 std::vector<PolygonF64> run_f64(std::vector<std::vector<Vector2>> subject, std::vector<std::vector<Vector2>> clip,
                                 BoolOp op) {
-    auto contours = clipper::overlay_f64(subject, clip, op);
-    std::vector<PolygonF64> out;
-    out.reserve(contours.size());
-    for (auto& c : contours) out.emplace_back(std::move(c), PolygonKind::Unclassified);
-    return out;
+    return polygons_of<PolygonF64>(clipper::overlay_f64(subject, clip, op), PolygonKind::Unclassified);
 }
 
 std::expected<std::vector<PolygonF64>, BooleanError> difference_f64(std::span<const PolygonF64> subject,
