@@ -9,3 +9,9 @@ from qel_zun._version import __version__  # written by the build from pyproject.
 # but is not one of that module's attributes (its contents are fixed);
 # importing _core publishes it here.
 InternalError: "type[BaseException]"
+
+# Package-level additions beside _core's fixed contents (hierarchies, arrays,
+# real technology data, pictures, reports). They live in a second extension
+# module built from the same engine; its objects are _core's.
+from qel_zun import _ext  # noqa: E402
+from qel_zun._ext import cell_name  # noqa: E402,F401

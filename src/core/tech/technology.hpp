@@ -24,6 +24,7 @@
 #include "tech/layer_kind.hpp"
 #include "tech/layer_style.hpp"
 #include "tech/rule_entry.hpp"
+#include "tech/rule_reading.hpp"
 #include "util/string_hash.hpp"
 
 namespace qel::tech {
@@ -56,6 +57,9 @@ public:
     // Grows by one on every rule insertion and every enable/disable that
     // finds its rule; cached rule-derived data compares against it.
     uint64_t rule_revision() const { return rule_revision_; }
+    // How the checks read the rules (Classic unless a loader says otherwise).
+    RuleReading rule_reading() const { return rule_reading_; }
+    void set_rule_reading(RuleReading reading) { rule_reading_ = reading; }
 
     // ---- layers --------------------------------------------------------
     // Defines the layer, or renames and restyles it (its abbreviation,
@@ -136,6 +140,7 @@ private:
     uint32_t dbu_per_um_ = 1000;
     uint32_t drc_grid_dbu_ = 1;
     uint64_t rule_revision_ = 0;
+    RuleReading rule_reading_ = RuleReading::Classic;
 };
 
 }  // namespace qel::tech

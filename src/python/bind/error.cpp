@@ -53,6 +53,10 @@ void translate_exception() noexcept {
 
 PyObject* internal_error_class() { return g_internal_error; }
 
+void adopt_internal_error_class(PyObject* cls) {
+    if (!g_internal_error) g_internal_error = Py_NewRef(cls);
+}
+
 Ref make_internal_error_class() {
     if (!g_internal_error) {
         g_internal_error = PyErr_NewExceptionWithDoc(

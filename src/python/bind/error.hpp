@@ -49,6 +49,9 @@ R guard(R on_error, F&& body) noexcept {
 // The internal-error class; created once by module initialisation.
 PyObject* internal_error_class();
 Ref make_internal_error_class();
+// A second module of the package raises the class _core made (the one
+// published as qel_zun.InternalError) instead of making its own.
+void adopt_internal_error_class(PyObject* cls);
 
 // The short name of an object's type ("int", "Vertex"), as the conversion
 // messages quote it, and of a class (its __name__).

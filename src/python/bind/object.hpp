@@ -36,6 +36,18 @@ struct Type {
     static inline const char* name = "?";          // Python class name, e.g. "Vertex"
 };
 
+// A second extension module of the package binds no classes of its own for
+// the engine's values: it takes _core's class for H, so objects pass freely
+// between the two (both are built from the same sources, hence the same
+// Object<H> layout). `name` stays alive for the process.
+template <class H>
+void adopt_class(PyObject* module, const char* name) {
+    Ref cls = Ref::checked(PyObject_GetAttrString(module, name));
+    if (!PyType_Check(cls.get())) raise(PyExc_ImportError, std::string("not a class: ") + name);
+    Type<H>::object = reinterpret_cast<PyTypeObject*>(cls.release());  // kept for the process
+    Type<H>::name = name;
+}
+
 template <class H>
 Object<H>* object_cast(PyObject* o) noexcept {
     return reinterpret_cast<Object<H>*>(o);

@@ -1,0 +1,11 @@
+#pragma once
+// The functions of qel_zun._ext, one family per file; module.cpp lists them
+// in the order the module registers them.
+#include "bind/python.hpp"
+
+namespace qel::python::ext {
+
+// hierarchy.cpp
+PyMethodDef cell_name_function();
+
+}  // namespace qel::python::ext

@@ -1,0 +1,59 @@
+// Initialisation of qel_zun._ext: the package-level functions beside the
+// fixed contents of _core (hierarchies, arrays, real technology data,
+// pictures, reports). Built from the same engine and binding toolkit as
+// _core; its objects are _core's (ext/adopt.cpp), so values pass freely
+// between the two modules. Single-phase and process-wide, like _core.
+#include <vector>
+
+#include "bind/error.hpp"
+#include "bind/python.hpp"
+#include "ext/adopt.hpp"
+#include "ext/functions.hpp"
+
+namespace qel::python::ext {
+namespace {
+
+std::vector<PyMethodDef> functions() {
+    return {
+        cell_name_function(),
+    };
+}
+
+PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_ext", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+PyObject* g_module = nullptr;
+
+bind::Ref create_module() {
+    bind::Ref core = bind::Ref::checked(PyImport_ImportModule("qel_zun._core"));
+    adopt_core_classes(core.get());
+    if (PyObject* package = PyImport_GetModule(bind::Ref::checked(PyUnicode_FromString("qel_zun")).get())) {
+        bind::Ref pkg = bind::Ref::steal(package);
+        if (PyObject_HasAttrString(pkg.get(), "InternalError"))
+            bind::adopt_internal_error_class(bind::Ref::checked(PyObject_GetAttrString(pkg.get(), "InternalError")).get());
+    } else if (PyErr_Occurred()) {
+        bind::raise_current();
+    }
+    bind::Ref module = bind::Ref::checked(PyModule_Create2(&g_definition, 1013));
+#ifdef Py_GIL_DISABLED
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) bind::raise_current();
+#endif
+    static std::vector<PyMethodDef>* table = nullptr;  // CPython keeps pointers into it
+    if (!table) {
+        table = new std::vector<PyMethodDef>(functions());
+        table->push_back({nullptr, nullptr, 0, nullptr});
+    }
+    if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
+    return module;
+}
+
+}  // namespace
+}  // namespace qel::python::ext
+
+PyMODINIT_FUNC PyInit__ext(void) {
+    using namespace qel::python::ext;
+    return qel::python::bind::guard<PyObject*>(nullptr, []() -> PyObject* {
+        if (g_module) return Py_NewRef(g_module);
+        qel::python::bind::Ref module = create_module();
+        g_module = Py_NewRef(module.get());
+        return module.release();
+    });
+}
