@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drc/checks/enclosure.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/spacing.hpp"
 #include "geo/rectangle.hpp"
@@ -171,4 +172,48 @@ TEST(RectangleOracle, SpacingBetweenLayers) {
     }
     EXPECT_GT(findings, 40u);
     EXPECT_GT(overlapping, 10u);
+}
+
+// Enclosure with outer and inner rectangles that keep apart from their own
+// kind: the outer layer eroded by the margin is each outer rectangle shrunk
+// (or gone), and what an inner rectangle leaves outside it has the area of
+// the rectangle less its overlaps with the shrunk ones. The findings come
+// inner rectangle by inner rectangle, each inside its rectangle.
+TEST(RectangleOracle, EnclosureResidues) {
+    std::mt19937 rng(1904);
+    tech::Technology tech;
+    const auto overlap = [](const AABB& a, const AABB& b) {
+        const int64_t w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+        const int64_t h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+        return w > 0 && h > 0 ? double(w * h) : 0.0;
+    };
+    size_t clean = 0, partial = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int32_t m = 2 + static_cast<int32_t>(rng() % 10);
+        const std::vector<AABB> outer = random_boxes(rng, 8, 300, 20, 90, true);
+        const std::vector<AABB> inner = random_boxes(rng, 12, 330, 2, 16, true);
+        std::vector<AABB> shrunk;
+        for (const AABB& o : outer)
+            if (o.max.x - o.min.x > 2 * m && o.max.y - o.min.y > 2 * m)
+                shrunk.push_back({{o.min.x + m, o.min.y + m}, {o.max.x - m, o.max.y - m}});
+        const auto got = min_enclosure_of_polygons(polygons(outer), polygons(inner), "top", tech, 1, 0, 2, 0,
+                                                   DRCRule::min_enclosure("E", {1, 0}, {2, 0}, m), m);
+        size_t k = 0;
+        for (const AABB& in : inner) {
+            double residue = double(in.max.x - in.min.x) * (in.max.y - in.min.y);
+            for (const AABB& s : shrunk) residue -= overlap(in, s);
+            double found = 0.0;
+            for (; k < got.size(); ++k) {
+                const AABB b = std::get<ViolationRegion>(got[k].location.geometry).polygon.aabb();
+                if (!(in.min.x <= b.min.x && b.max.x <= in.max.x && in.min.y <= b.min.y && b.max.y <= in.max.y)) break;
+                found += got[k].actual_dbu;
+            }
+            EXPECT_NEAR(found, residue, 1e-6) << "round " << round;
+            ++(residue == 0 ? clean : partial);
+        }
+        EXPECT_EQ(k, got.size()) << "round " << round;
+    }
+    // Both kinds of inner rectangle occur.
+    EXPECT_GT(clean, 20u);
+    EXPECT_GT(partial, 20u);
 }
