@@ -1,9 +1,9 @@
-// The width and spacing checks against a brute-force oracle on random
-// rectangles, where exact widths and gaps are easy to compute: a lone
-// rectangle is as wide as its shorter side, the distance between two unions
-// of rectangles is the least distance between a rectangle of one and a
-// rectangle of the other, and islands are the rectangles that overlap,
-// transitively. The oracle scans every pair; the checks go through the
+// The width, spacing and enclosure checks against a brute-force oracle on
+// random rectangles, where exact widths, gaps and areas are easy to
+// compute: a lone rectangle is as wide as its shorter side, the distance
+// between two unions of rectangles is the least distance between a
+// rectangle of one and a rectangle of the other, islands are the rectangles
+// that overlap, transitively, and a rectangle eroded is a smaller one. The oracle scans every pair; the checks go through the
 // box index, the touching clusters and the cluster unions.
 #include <gtest/gtest.h>
 
