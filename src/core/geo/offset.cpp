@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geo/clipper_adapter.hpp"
-#include "geo/shape.hpp"
 #include "geo/predicates.hpp"
+#include "geo/shape.hpp"
 #include "util/saturate.hpp"
 
 namespace qel::geo {

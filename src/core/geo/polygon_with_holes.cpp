@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "geo/boolean_f64.hpp"
-#include "geo/predicates.hpp"
 #include "geo/offset.hpp"
+#include "geo/predicates.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {

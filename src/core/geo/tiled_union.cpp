@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "geo/clipper_adapter.hpp"
-#include "geo/predicates.hpp"
 #include "geo/contour_clean.hpp"
 #include "geo/edge_gluing.hpp"
+#include "geo/predicates.hpp"
 
 namespace qel::geo {
 namespace {
