@@ -8,6 +8,7 @@
 
 #include "drc/checks/run_drc.hpp"
 #include "drc/rule_table.hpp"
+#include "geo/predicates.hpp"
 #include "util/number_format.hpp"
 #include "util/spatial_index.hpp"
 
@@ -112,10 +113,7 @@ struct InsertionChecker::State {
         layers.clear();
     }
 
-    static util::IndexBox box_of(const geo::Shape& s) {
-        const geo::AABB b = s.aabb();
-        return {b.min.x, b.min.y, b.max.x, b.max.y};
-    }
+    static util::IndexBox box_of(const geo::Shape& s) { return geo::index_box(s.aabb()); }
 
     LayerShapes& shapes_of(const library::Cell& c, uint16_t number) {
         auto [it, fresh] = layers.try_emplace(number);
@@ -143,8 +141,7 @@ using State = InsertionChecker::State;
 using Ids = std::vector<uint32_t>;
 
 util::IndexBox grown(util::IndexBox b, int64_t by) {
-    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {clamp(b.min_x - by), clamp(b.min_y - by), clamp(int64_t(b.max_x) + by), clamp(int64_t(b.max_y) + by)};
+    return geo::index_box(geo::grown_box(geo::AABB{{b.min_x, b.min_y}, {b.max_x, b.max_y}}, by));
 }
 
 // Every shape connected to the seeds through touching boxes.
