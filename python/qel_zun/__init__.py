@@ -15,3 +15,11 @@ InternalError: "type[BaseException]"
 # module built from the same engine; its objects are _core's.
 from qel_zun import _ext  # noqa: E402
 from qel_zun._ext import cell_name  # noqa: E402,F401
+
+# Hierarchy family: library introspection, flattening, numpy arrays,
+# whole-design checks, and file functions that take os.PathLike paths (they
+# replace _core's str-only names at package level; _core keeps its own).
+from qel_zun._ext import bounding_box, cells, flatten, instances, top_cells  # noqa: E402,F401
+from qel_zun.arrays import ShapeArrays, add_polygons, add_rectangles, shapes_array  # noqa: E402,F401
+from qel_zun.hierarchy import check_design  # noqa: E402,F401
+from qel_zun.paths import load_tech_file, read_gds_file, write_gds_file  # noqa: E402,F401

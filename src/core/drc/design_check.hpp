@@ -1,0 +1,52 @@
+#pragma once
+// Checking a whole hierarchy: the rules of a technology over everything
+// below a top cell, in the top cell's coordinates, with each distinct cell's
+// work done once.
+//
+// The result equals, as a set of violations, run_drc on the flattened top
+// cell (Library::flatten). The checks are local: a finding depends only on
+// the geometry within the largest rule reach h (the largest width, spacing
+// or enclosure threshold) of it, shapes whose boxes touch are merged
+// together, and the grid and angle checks look at one shape at a time. So
+// an instance whose box, grown by h, meets no other shape or instance box of
+// its parent (an isolated instance) contributes exactly the findings of its
+// own hierarchy, moved by its placement. Those are computed once per
+// (cell, orientation, offset modulo the grids' common period) and placed per
+// instance; everything else of the parent (its own shapes and the
+// instances that meet something) is flattened into one context cell and
+// checked in place. Implicit grid and angle rules are run per layer key of
+// the whole hierarchy, as the flattened cell would hold them.
+//
+// Order of the result: by rule (the implicit grid rules, the implicit angle
+// rules, then the technology's rules in their order), then by position
+// (the geometry's coordinates), then layer and message. `skipped` is
+// run_drc's.
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ids/cell_id.hpp"
+#include "library/library.hpp"
+#include "rules/drc_result.hpp"
+#include "tech/technology.hpp"
+
+namespace qel::drc {
+
+// Called after each distinct (cell, placement class) is checked: how many
+// are done, how many are known so far, and the cell's name.
+using DesignProgress = std::function<void(std::size_t done, std::size_t known, std::string_view cell)>;
+
+// An error text when `top` is not stored or its hierarchy is cyclic.
+std::expected<rules::DrcResult, std::string> check_design(const library::Library& lib, ids::CellId top,
+                                                          const tech::Technology& tech,
+                                                          const DesignProgress& progress = {});
+
+// The reach h above.
+uint32_t rule_reach(const tech::Technology& tech);
+
+// Sorts violations into the order documented above.
+void sort_violations(std::vector<rules::Violation>& violations, const tech::Technology& tech);
+
+}  // namespace qel::drc
