@@ -2,7 +2,7 @@
 from typing import Optional, Union
 
 from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, Orientation, Shape, Technology
-from collections.abc import Buffer
+from typing_extensions import Buffer
 
 def cell_name(lib: Library, cid: CellId) -> str: ...
 
