@@ -27,12 +27,10 @@ uint32_t rule_reach(const tech::Technology& tech) {
     uint32_t h = 0;
     for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled) continue;
-        switch (e.rule.kind.tag()) {
-            case RuleKind::Tag::MinWidth:
-            case RuleKind::Tag::MinSpacing:
-            case RuleKind::Tag::MinEnclosure: h = std::max(h, e.rule.kind.threshold()); break;
-            default: break;
-        }
+        // Width and enclosure read islands (shapes whose boxes touch,
+        // unioned) one at a time: their reach is touching, 0. Spacing pairs
+        // islands whose boxes come closer than the threshold.
+        if (e.rule.kind.tag() == RuleKind::Tag::MinSpacing) h = std::max(h, e.rule.kind.threshold());
     }
     return h;
 }
@@ -180,11 +178,9 @@ CellPlan plan_cell(const library::Cell& cell, const std::unordered_map<ids::Cell
 
 // ---- ordering -------------------------------------------------------------------
 
-struct SortKey {
-    size_t rule;
-    std::vector<double> position;
-};
-
+// Where a finding is, as numbers compared in order: the geometry's kind,
+// then a point's coordinates, an edge's ends, or a region's lower-left box
+// corner and its vertices.
 std::vector<double> position_of(const rules::ViolationGeometry& g) {
     if (const auto* p = std::get_if<rules::ViolationPoint>(&g)) return {0, double(p->x), double(p->y)};
     if (const auto* e = std::get_if<rules::ViolationEdge>(&g))
@@ -199,6 +195,33 @@ std::vector<double> position_of(const rules::ViolationGeometry& g) {
     out.insert(out.end(), {x0, y0});
     for (const geo::Vector2& v : poly.vertices()) out.insert(out.end(), {v.x, v.y});
     return out;
+}
+
+// The first numbers of position_of, without allocating: most findings are
+// ordered by these alone.
+struct QuickKey {
+    size_t rule;
+    double p[5];
+    uint32_t index;
+};
+
+QuickKey quick_key(size_t rule, const rules::ViolationGeometry& g, uint32_t index) {
+    QuickKey k{rule, {0, 0, 0, 0, 0}, index};
+    if (const auto* p = std::get_if<rules::ViolationPoint>(&g)) {
+        k.p[1] = p->x, k.p[2] = p->y;
+    } else if (const auto* e = std::get_if<rules::ViolationEdge>(&g)) {
+        k.p[0] = 1, k.p[1] = e->x0, k.p[2] = e->y0, k.p[3] = e->x1, k.p[4] = e->y1;
+    } else {
+        const auto& vs = std::get<rules::ViolationRegion>(g).polygon.vertices();
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+        for (const geo::Vector2& v : vs) {
+            x0 = std::min(x0, v.x);
+            y0 = std::min(y0, v.y);
+        }
+        k.p[0] = 2, k.p[1] = x0, k.p[2] = y0;
+        if (!vs.empty()) k.p[3] = vs[0].x, k.p[4] = vs[0].y;
+    }
+    return k;
 }
 
 // The layer keys of the flattened top in the order its layer map is built
@@ -249,28 +272,31 @@ void sort_violations(std::vector<Violation>& violations, const tech::Technology&
         if (it != rule_rank.end()) return it->second;
         return v.rule.kind.tag() == RuleKind::Tag::GridAlignment ? 0 : 1;  // implicit grid, implicit angle
     };
-    std::vector<std::pair<SortKey, size_t>> keys;
+    std::vector<QuickKey> keys;
     keys.reserve(violations.size());
     for (size_t i = 0; i < violations.size(); ++i)
-        keys.push_back({SortKey{rule_of(violations[i]), position_of(violations[i].location.geometry)}, i});
+        keys.push_back(quick_key(rule_of(violations[i]), violations[i].location.geometry, static_cast<uint32_t>(i)));
     const auto layer_tuple = [](const Violation& v) {
         const ids::LayerId o = v.location.other_layer.value_or(ids::LayerId{});
         return std::tuple(v.location.layer.layer, v.location.layer.datatype, v.location.other_layer.has_value(),
                           o.layer, o.datatype);
     };
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        if (a.first.rule != b.first.rule) return a.first.rule < b.first.rule;
-        if (a.first.position != b.first.position) return a.first.position < b.first.position;
-        const Violation& va = violations[a.second];
-        const Violation& vb = violations[b.second];
+    std::sort(keys.begin(), keys.end(), [&](const QuickKey& a, const QuickKey& b) {
+        if (a.rule != b.rule) return a.rule < b.rule;
+        for (int k = 0; k < 5; ++k)
+            if (a.p[k] != b.p[k]) return a.p[k] < b.p[k];
+        const Violation& va = violations[a.index];
+        const Violation& vb = violations[b.index];
+        const std::vector<double> pa = position_of(va.location.geometry), pb = position_of(vb.location.geometry);
+        if (pa != pb) return pa < pb;
         if (layer_tuple(va) != layer_tuple(vb)) return layer_tuple(va) < layer_tuple(vb);
         if (va.rule.name != vb.rule.name) return va.rule.name < vb.rule.name;
         if (va.message != vb.message) return va.message < vb.message;
-        return a.second < b.second;
+        return a.index < b.index;
     });
     std::vector<Violation> sorted;
     sorted.reserve(violations.size());
-    for (const auto& k : keys) sorted.push_back(std::move(violations[k.second]));
+    for (const QuickKey& k : keys) sorted.push_back(std::move(violations[k.index]));
     violations = std::move(sorted);
 }
 

@@ -4,18 +4,23 @@
 // work done once.
 //
 // The result equals, as a set of violations, run_drc on the flattened top
-// cell (Library::flatten). The checks are local: a finding depends only on
-// the geometry within the largest rule reach h (the largest width, spacing
-// or enclosure threshold) of it, shapes whose boxes touch are merged
-// together, and the grid and angle checks look at one shape at a time. So
-// an instance whose box, grown by h, meets no other shape or instance box of
-// its parent (an isolated instance) contributes exactly the findings of its
-// own hierarchy, moved by its placement. Those are computed once per
-// (cell, orientation, offset modulo the grids' common period) and placed per
-// instance; everything else of the parent (its own shapes and the
-// instances that meet something) is flattened into one context cell and
-// checked in place. Implicit grid and angle rules are run per layer key of
-// the whole hierarchy, as the flattened cell would hold them.
+// cell (Library::flatten), up to rounding in the last bits of measured
+// values and region vertices (the checks compute in absolute coordinates)
+// and the choice between equally near edge pairs of a spacing finding.
+// The checks are local: width and enclosure judge islands (shapes whose
+// boxes touch, transitively, unioned) one at a time, spacing pairs islands
+// whose boxes come closer than its threshold, and the grid and angle checks
+// look at one shape at a time. So with h the largest spacing threshold (the
+// rule reach), an instance whose box, grown by h, meets no other shape or
+// instance box of its parent (an isolated instance) contributes exactly the
+// findings of its own hierarchy, moved by its placement. Those are computed
+// once per (cell, orientation, offset modulo the grids' common period) and
+// placed per instance; everything else of the parent (its own shapes and
+// the instances that meet something) is flattened into one context cell
+// and checked in place. Implicit grid and angle rules are run per layer key
+// of the whole hierarchy, in the order the flattened cell's layer map
+// holds them (the checks gather the datatypes of a layer number in that
+// order, and a spacing finding is reported on the first of its regions).
 //
 // Order of the result: by rule (the implicit grid rules, the implicit angle
 // rules, then the technology's rules in their order), then by position
@@ -43,7 +48,7 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
                                                           const tech::Technology& tech,
                                                           const DesignProgress& progress = {});
 
-// The reach h above.
+// The reach h above: the largest enabled MinSpacing threshold (0 without).
 uint32_t rule_reach(const tech::Technology& tech);
 
 // Sorts violations into the order documented above.
