@@ -32,8 +32,7 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-SRAM_CANDIDATES = [HERE.parent.parent / "shared/testdata/real/hierarchy/sram_lib2.gds",
-                   Path("/work/shared/testdata/real/hierarchy/sram_lib2.gds")]
+SRAM_CANDIDATES = [HERE.parent / "examples/data/sram_lib2.gds"]
 ARRAY_WIDTH, ARRAY_SPACE = 6, 8        # the leaf is clean: 10 wide, 10 apart
 DIRTY_WIDTH = 12                       # every leaf breaks it: one finding per placement
 SRAM_WIDTH, SRAM_SPACE = 90, 100       # DBU at 2000 DBU/um: about the smallest drawn widths

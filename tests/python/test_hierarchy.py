@@ -14,11 +14,12 @@ from qel_zun import (Cell, CellId, Design, DrcRule, Instance, LayerId, Library, 
                      instances, run_drc, shapes_array, top_cells)
 
 ROOT = Path(__file__).resolve().parents[2]
-REAL = ROOT.parent / "shared" / "testdata" / "real" / "hierarchy"
-if not REAL.is_dir():
-    REAL = Path("/work/shared/testdata/real/hierarchy")
-SRAM = REAL / "sram_lib2.gds"
-LAYOUT_A = REAL / "testLayoutA.gds"
+# sram_lib2.gds ships with the examples; the shared test data (beside the
+# repository) adds testLayoutA.gds when present.
+SRAM = ROOT / "examples" / "data" / "sram_lib2.gds"
+LAYOUT_A = ROOT.parent / "shared" / "testdata" / "real" / "hierarchy" / "testLayoutA.gds"
+if not LAYOUT_A.is_file():
+    LAYOUT_A = Path("/work/shared/testdata/real/hierarchy/testLayoutA.gds")
 needs_real = pytest.mark.skipif(not SRAM.is_file(), reason="real hierarchical files not present")
 
 
@@ -257,6 +258,8 @@ def real_tech(layers, width=360, spacing=400):
 @pytest.mark.parametrize("path, width, spacing", [(SRAM, 240, 260), (LAYOUT_A, 1500, 2500)],
                          ids=["sram_lib2", "testLayoutA"])
 def test_check_design_equals_run_drc_of_the_flattened_top_on_real_files(path, width, spacing):
+    if not path.is_file():
+        pytest.skip(f"{path.name} not present")
     lib, _ = qel_zun.read_gds_file(path)
     layers = {layer.layer for top in top_cells(lib) for layer in flatten(lib, top).get_layers()}
     tech = real_tech(layers, width, spacing)
