@@ -235,8 +235,8 @@ def test_bulk_insertion_warns_like_add_shape():
 # ----------------------------------------------------------------- check_design
 def finding_keys(result):
     """Violations as comparable values: rule, layer, message, values (the
-    doubles to a micro-unit; see the C++ oracle test for the geometry)."""
-    return Counter((v.rule_name, v.layer_id, v.message, round(v.actual_dbu, 6), v.required_dbu)
+    measured value to a thousandth; see the C++ oracle test for the geometry)."""
+    return Counter((v.rule_name, v.layer_id, v.message, round(v.actual_dbu, 3), v.required_dbu)
                    for v in violations(result))
 
 

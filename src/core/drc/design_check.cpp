@@ -122,11 +122,27 @@ Violation moved(const Violation& v, int64_t dx, int64_t dy, const std::string& c
 
 // ---- per-cell structure -----------------------------------------------------------
 
-// What of a cell can be reused: the instances that meet nothing within the
-// reach. Independent of where the cell is placed (boxes only move and turn).
+// One piece of a cell's content, in the cell's coordinates: a shape of the
+// cell or of an instance opened below it, or an instance (of any depth)
+// kept whole.
+struct Item {
+    const geo::Shape* shape = nullptr;  // null for an instance
+    ids::LayerId layer;
+    ids::CellId child;
+    geo::Translate t;  // placement relative to the planned cell
+    geo::AABB box;
+};
+
+// What of a cell can be reused: its content as pieces in the order
+// Library::flatten emits them, where every instance left whole meets
+// nothing within the reach (an isolated instance), and everything else is
+// shapes checked in place. An instance that meets something is opened (its
+// shapes and instances take its place), again and again until nothing
+// changes: a row that touches its neighbours still reuses the cells inside
+// it that touch nothing. Independent of where the cell is placed (boxes
+// only move and turn).
 struct CellPlan {
-    std::vector<size_t> isolated;  // instance positions
-    std::vector<size_t> context;   // instance positions checked in place
+    std::vector<Item> items;
 };
 
 geo::AABB grown(const geo::AABB& b, uint32_t h) {
@@ -140,40 +156,60 @@ geo::AABB grown(const geo::AABB& b, uint32_t h) {
 
 util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
 
-CellPlan plan_cell(const library::Cell& cell, const std::unordered_map<ids::CellId, geo::AABB>& boxes, uint32_t h) {
-    CellPlan plan;
-    const std::vector<library::Instance>& insts = cell.instances();
-    // Items: the instances with geometry, then every own shape.
-    std::vector<geo::AABB> item_boxes;
-    std::vector<size_t> item_instance;  // instance position, or npos for a shape
-    constexpr size_t kShape = static_cast<size_t>(-1);
-    for (size_t i = 0; i < insts.size(); ++i) {
-        auto it = boxes.find(insts[i].cell_id);
-        if (it == boxes.end() || it->second.is_empty()) continue;
-        item_boxes.push_back(it->second.transform(insts[i].translate));
-        item_instance.push_back(i);
-    }
-    const size_t n_instances = item_boxes.size();
-    if (n_instances == 0) return plan;
+// The pieces of `cell` placed by t, in flatten's order: the shapes layer by
+// layer (map order), then the instances with geometry.
+void append_content(const library::Library& lib, const library::Cell& cell, const geo::Translate& t,
+                    const std::unordered_map<ids::CellId, geo::AABB>& boxes, std::vector<Item>& out) {
+    const bool identity = t == geo::Translate{};
     for (const auto& [layer_id, layer] : cell.layers())
-        for (const geo::Shape& s : layer.shapes()) {
-            item_boxes.push_back(s.aabb());
-            item_instance.push_back(kShape);
-        }
-    std::vector<util::SpatialIndex::Entry> entries;
-    entries.reserve(item_boxes.size());
-    for (size_t k = 0; k < item_boxes.size(); ++k)
-        if (!item_boxes[k].is_empty()) entries.push_back({index_box(item_boxes[k]), static_cast<uint32_t>(k)});
-    util::SpatialIndex index;
-    index.insert_many(entries);
-    for (size_t k = 0; k < n_instances; ++k) {
-        bool alone = true;
-        index.query(index_box(grown(item_boxes[k], h)), [&](uint32_t j) {
-            if (j != k) alone = false;
-        });
-        (alone ? plan.isolated : plan.context).push_back(item_instance[k]);
+        for (const geo::Shape& s : layer.shapes())
+            out.push_back({&s, layer_id, {}, t, identity ? s.aabb() : s.aabb().transform(t)});
+    for (const library::Instance& inst : cell.instances()) {
+        auto it = boxes.find(inst.cell_id);
+        if (it == boxes.end() || it->second.is_empty() || !lib.get_cell(inst.cell_id)) continue;
+        const geo::Translate placed = t + inst.translate;
+        out.push_back({nullptr, {}, inst.cell_id, placed, it->second.transform(placed)});
     }
-    return plan;
+}
+
+CellPlan plan_cell(const library::Library& lib, const library::Cell& cell,
+                   const std::unordered_map<ids::CellId, geo::AABB>& boxes, uint32_t h) {
+    CellPlan plan;
+    append_content(lib, cell, geo::Translate{}, boxes, plan.items);
+    if (cell.instances().empty()) return plan;
+    std::vector<Item> next;
+    while (true) {
+        util::SpatialIndex index;
+        {
+            std::vector<util::SpatialIndex::Entry> entries;
+            entries.reserve(plan.items.size());
+            for (size_t k = 0; k < plan.items.size(); ++k)
+                if (!plan.items[k].box.is_empty())
+                    entries.push_back({index_box(plan.items[k].box), static_cast<uint32_t>(k)});
+            index.insert_many(entries);
+        }
+        bool opened = false;
+        next.clear();
+        for (size_t k = 0; k < plan.items.size(); ++k) {
+            const Item& item = plan.items[k];
+            if (item.shape) {
+                next.push_back(item);
+                continue;
+            }
+            bool alone = true;
+            index.query(index_box(grown(item.box, h)), [&](uint32_t j) {
+                if (j != k) alone = false;
+            });
+            if (alone) {
+                next.push_back(item);
+                continue;
+            }
+            append_content(lib, *lib.get_cell(item.child), item.t, boxes, next);
+            opened = true;
+        }
+        std::swap(plan.items, next);
+        if (!opened) return plan;
+    }
 }
 
 // ---- ordering -------------------------------------------------------------------
@@ -332,7 +368,7 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
     std::unordered_map<ids::CellId, CellPlan> plans;
     const auto plan_of = [&](ids::CellId cid) -> const CellPlan& {
         auto it = plans.find(cid);
-        if (it == plans.end()) it = plans.emplace(cid, plan_cell(*lib.get_cell(cid), boxes, h)).first;
+        if (it == plans.end()) it = plans.emplace(cid, plan_cell(lib, *lib.get_cell(cid), boxes, h)).first;
         return it->second;
     };
     const auto child_key = [&](const geo::Translate& placed) {
@@ -355,10 +391,10 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
         const CellPlan& plan = plan_of(key.cell);
         const geo::Translate at{key.px, key.py, key.orientation};
         bool ready = true;
-        for (size_t i : plan.isolated) {
-            const library::Instance& inst = cell.instances()[i];
-            const geo::Translate base = child_key(at + inst.translate).first;
-            const Key need{inst.cell_id, base.orientation, base.x, base.y};
+        for (const Item& item : plan.items) {
+            if (item.shape) continue;
+            const geo::Translate base = child_key(at + item.t).first;
+            const Key need{item.child, base.orientation, base.x, base.y};
             if (!done.contains(need)) {
                 stack.push_back(need);
                 ++known;
@@ -368,27 +404,24 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
         if (!ready) continue;
         stack.pop_back();
 
-        // The context: own shapes and the instances that meet something,
-        // flattened in place and checked together.
+        // The context: every shape piece, placed, in flatten's order, and
+        // checked together.
         library::Cell context(top_name);
         for (const ids::LayerId& k : keys) context.ensure_layer(k);  // the flattened top's layer map
         bool any = false;
-        for (const auto& [layer_id, layer] : cell.layers())
-            for (const geo::Shape& s : layer.shapes()) {
-                context.add_shape_unchecked(layer_id, s.transform(at));
-                any = true;
-            }
-        for (size_t i : plan.context) {
-            const library::Instance& inst = cell.instances()[i];
-            lib.flatten_into(inst.cell_id, at + inst.translate, context);
+        for (const Item& item : plan.items) {
+            if (!item.shape) continue;
+            const geo::Translate placed = at + item.t;
+            context.add_shape_unchecked(item.layer, placed == geo::Translate{} ? *item.shape
+                                                                               : item.shape->transform(placed));
             any = true;
         }
         std::vector<Violation> found;
         if (any) found = checks::run_drc(context, tech).violations;
-        for (size_t i : plan.isolated) {
-            const library::Instance& inst = cell.instances()[i];
-            const auto [base, placed] = child_key(at + inst.translate);
-            const std::vector<Violation>& sub = done.at(Key{inst.cell_id, base.orientation, base.x, base.y});
+        for (const Item& item : plan.items) {
+            if (item.shape) continue;
+            const auto [base, placed] = child_key(at + item.t);
+            const std::vector<Violation>& sub = done.at(Key{item.child, base.orientation, base.x, base.y});
             const int64_t dx = int64_t{placed.x} - base.x, dy = int64_t{placed.y} - base.y;
             for (const Violation& v : sub) found.push_back(moved(v, dx, dy, top_name));
         }

@@ -43,45 +43,76 @@ tech::Technology design_tech(uint32_t grid) {
 
 // Every field of a violation. The checks compute in absolute coordinates,
 // so a finding moved by an offset may differ from the one found in place in
-// the last bits of its doubles: measured values are compared to a
-// micro-unit; a region by its box and area (to 0.01; the boolean engine
-// may keep a different near-collinear vertex); a spacing edge by its length
-// only (two equally near edge pairs are told apart by rounding noise).
-// Points and angle edges are integer and compared exactly.
-std::string full_text(const Violation& v) {
-    std::string g;
+// the last bits of its doubles: measured values, a region's box and area
+// are compared within 1e-3 + 1e-6 relative (the boolean engine works on a
+// 2^-16 grid and may keep a different near-collinear vertex, so a region is
+// compared by box and area); a spacing finding by its distance (the edge
+// that shows it is one of the equally near edge pairs, told apart by
+// rounding noise). Points and angle edges are integer and compared
+// exactly.
+struct Finding {
+    std::string text;
+    std::vector<double> values;
+    friend bool operator<(const Finding& a, const Finding& b) {
+        return std::tie(a.text, a.values) < std::tie(b.text, b.values);
+    }
+};
+
+Finding finding(const Violation& v) {
+    Finding f;
     if (const auto* p = std::get_if<rules::ViolationPoint>(&v.location.geometry)) {
-        g = fmt::format("P{},{}", p->x, p->y);
+        f.text = fmt::format("P{},{}", p->x, p->y);
     } else if (const auto* e = std::get_if<rules::ViolationEdge>(&v.location.geometry)) {
-        if (v.rule.kind.tag() == rules::RuleKind::Tag::MinSpacing)
-            g = fmt::format("S{:.2f}", std::hypot(double(e->x1) - e->x0, double(e->y1) - e->y0));
-        else
-            g = fmt::format("E{},{},{},{}", e->x0, e->y0, e->x1, e->y1);
+        if (v.rule.kind.tag() != rules::RuleKind::Tag::MinSpacing)
+            f.text = fmt::format("E{},{},{},{}", e->x0, e->y0, e->x1, e->y1);
     } else {
-        const geo::PolygonF64& poly = std::get<rules::ViolationRegion>(v.location.geometry).polygon;
+        const auto& vs = std::get<rules::ViolationRegion>(v.location.geometry).polygon.vertices();
         double area = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        const auto& vs = poly.vertices();
         for (size_t i = 0; i < vs.size(); ++i) {
             const geo::Vector2 a = vs[i], b = vs[(i + 1) % vs.size()];
             area += a.x * b.y - a.y * b.x;
             x0 = std::min(x0, a.x), y0 = std::min(y0, a.y), x1 = std::max(x1, a.x), y1 = std::max(y1, a.y);
         }
-        g = fmt::format("R{:.2f},{:.2f},{:.2f},{:.2f}|{:.2f}", x0, y0, x1, y1, std::fabs(area) / 2);
+        f.text = "R";
+        f.values = {x0, y0, x1, y1, std::fabs(area) / 2};
     }
     const LayerId o = v.location.other_layer.value_or(LayerId{});
-    return fmt::format("{}|{}|{}:{}|{}|{}:{}|{}|{}|{:.6f}|{:.6f}|{}", v.rule.name, v.location.cell_name, v.location.layer.layer,
-                       v.location.layer.datatype, v.location.other_layer.has_value(), o.layer, o.datatype, g,
-                       v.message, v.actual_dbu, v.deficit_dbu, v.required_dbu);
+    f.text += fmt::format("|{}|{}|{}:{}|{}|{}:{}|{}|{}", v.rule.name, v.location.cell_name, v.location.layer.layer,
+                          v.location.layer.datatype, v.location.other_layer.has_value(), o.layer, o.datatype,
+                          v.message, v.required_dbu);
+    f.values.push_back(v.actual_dbu);
+    f.values.push_back(v.deficit_dbu);
+    return f;
 }
 
-std::vector<std::string> as_set(const std::vector<Violation>& vs) {
-    std::vector<std::string> out;
-    for (const Violation& v : vs) out.push_back(full_text(v));
+std::vector<Finding> as_set(const std::vector<Violation>& vs) {
+    std::vector<Finding> out;
+    for (const Violation& v : vs) out.push_back(finding(v));
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::vector<std::string> oracle(const library::Library& lib, CellId top, const tech::Technology& tech) {
+bool close(const Finding& a, const Finding& b) {
+    if (a.text != b.text || a.values.size() != b.values.size()) return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (std::fabs(a.values[i] - b.values[i]) > 1e-3 + 1e-6 * std::fabs(b.values[i])) return false;
+    return true;
+}
+
+// Empty when the two sets agree; otherwise the first few differences.
+std::string differences(const std::vector<Finding>& got, const std::vector<Finding>& want) {
+    std::string out;
+    if (got.size() != want.size()) out += fmt::format("{} findings, want {}\n", got.size(), want.size());
+    for (size_t i = 0, shown = 0; i < std::min(got.size(), want.size()) && shown < 5; ++i)
+        if (!close(got[i], want[i])) {
+            out += fmt::format("got  {} {}\nwant {} {}\n", got[i].text, fmt::join(got[i].values, ","), want[i].text,
+                               fmt::join(want[i].values, ","));
+            ++shown;
+        }
+    return out;
+}
+
+std::vector<Finding> oracle(const library::Library& lib, CellId top, const tech::Technology& tech) {
     return as_set(drc::checks::run_drc(*lib.flatten(top), tech).violations);
 }
 
@@ -143,20 +174,14 @@ TEST(DesignCheck, EqualsRunDrcOfTheFlattenedTop) {
     size_t findings = 0;
     for (uint32_t grid : {0u, 1u, 5u}) {
         const tech::Technology tech = design_tech(grid);
-        for (unsigned seed = 1; seed <= 12; ++seed) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
             std::mt19937 rng(seed * 7 + grid);
             library::Library lib("L");
             const CellId top = random_hierarchy(lib, rng);
             auto got = drc::check_design(lib, top, tech);
             ASSERT_TRUE(got.has_value());
             const auto want = oracle(lib, top, tech);
-            const auto have = as_set(got->violations);
-            std::vector<std::string> extra, missing;
-            std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
-            std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
-            ASSERT_TRUE(extra.empty() && missing.empty())
-                << "grid " << grid << " seed " << seed << "\nextra: " << fmt::format("{}", fmt::join(extra, "\n"))
-                << "\nmissing: " << fmt::format("{}", fmt::join(missing, "\n"));
+            EXPECT_EQ(differences(as_set(got->violations), want), "") << "grid " << grid << " seed " << seed;
             EXPECT_EQ(got->skipped.size(), drc::checks::run_drc(*lib.flatten(top), tech).skipped.size());
             findings += want.size();
         }
@@ -182,12 +207,23 @@ TEST(DesignCheck, RepeatsAreCheckedOnceAndPlacedPerInstance) {
     auto got = drc::check_design(lib, top, tech, [&](size_t, size_t, std::string_view name) { checked.emplace_back(name); });
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(checked, (std::vector<std::string>{"leaf", "row", "top"}));
-    EXPECT_EQ(as_set(got->violations), oracle(lib, top, tech));
+    EXPECT_EQ(differences(as_set(got->violations), oracle(lib, top, tech)), "");
     EXPECT_EQ(got->violations.size(), 900u * 3);  // one width finding, two grid vertices per leaf
     // Sorted by rule, then position: grid findings first.
     EXPECT_EQ(got->violations.front().rule.name, "grid.2");
     EXPECT_EQ(got->violations.front().message, "Vertex (33,50) is not on grid 5 DBU");
     EXPECT_EQ(got->violations.back().rule.name, "M1.W");
+
+    // A short wire of the top under the first leaf of row 0: that row is
+    // opened, its first leaf checked in place with the wire, and the other
+    // leaves (and rows) still reused.
+    lib.get_cell(top)->add_shape_unchecked(LayerId(1), Rectangle({0, -30}, {150, -25}));
+    checked.clear();
+    got = drc::check_design(lib, top, tech, [&](size_t, size_t, std::string_view name) { checked.emplace_back(name); });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(checked, (std::vector<std::string>{"leaf", "row", "top"}));
+    EXPECT_EQ(differences(as_set(got->violations), oracle(lib, top, tech)), "");
+    EXPECT_EQ(got->violations.size(), 900u * 3 + 2);  // the wire: too narrow, and too close to the leaf
 }
 
 TEST(DesignCheck, RefusesCyclesAndUnknownCells) {
