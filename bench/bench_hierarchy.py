@@ -14,7 +14,9 @@ Measured (seconds; the ratio qel_zun / peer, below 1 means qel_zun is faster):
   width_check and space_check on every layer, the results counted;
 * check_design against run_drc on the flattened top (array only);
 * flatten against KLayout's Cell.flatten (array only);
-* reading: the array written to GDSII and read back, memory per instance.
+* reading: a top cell holding R x C instances of one leaf, written to
+  GDSII and read back (each cell is stored once: memory per instance),
+  against KLayout reading the same file.
 Every measurement runs in a fresh interpreter.
 
     python bench/bench_hierarchy.py                 # full size
@@ -154,20 +156,34 @@ def one(name: str, args) -> dict:
         top.flatten(-1, True)
         seconds = time.perf_counter() - start
         return {"seconds": seconds, "found": top.shapes(layout.layer(1, 0)).size()}
-    if name == "array_read_qel":
+    if name == "wide_write":
         import qel_zun
-        from qel_zun import Design, Technology
-        lib, top = qel_array(args.rows, args.cols)
-        with tempfile.TemporaryDirectory() as tmp:
-            path = Path(tmp) / "array.gds"
-            qel_zun.write_gds_file(Design(Technology(), lib), path)
-            del lib
-            before = rss_bytes()
-            start = time.perf_counter()
-            back, _ = qel_zun.read_gds_file(path)
-            seconds = time.perf_counter() - start
-            grown = rss_bytes() - before
-        return {"seconds": seconds, "rss": grown, "found": len(qel_zun.cells(back))}
+        from qel_zun import Cell, Design, Instance, LayerId, Library, Orientation, Shape, Technology
+        lib = Library("wide")
+        leaf = Cell("leaf")
+        leaf.add_shape(LayerId(1, 0), Shape.rect(0, 0, 10, 10), check=False)
+        leaf_id = lib.add_cell(leaf)
+        top = Cell("top")
+        for i in range(args.rows * args.cols):
+            top.add_instance(Instance("i", leaf_id, (i % args.cols) * 20, (i // args.cols) * 20, Orientation.R0), lib)
+        lib.add_cell(top)
+        qel_zun.write_gds_file(Design(Technology(), lib), args.gds)
+        return {"seconds": 0.0, "found": args.rows * args.cols}
+    if name == "wide_read_qel":
+        import qel_zun
+        before = rss_bytes()
+        start = time.perf_counter()
+        lib, _ = qel_zun.read_gds_file(args.gds)
+        seconds = time.perf_counter() - start
+        return {"seconds": seconds, "rss": rss_bytes() - before, "found": len(qel_zun.cells(lib))}
+    if name == "wide_read_klayout":
+        import klayout.db as kdb
+        before = rss_bytes()
+        start = time.perf_counter()
+        layout = kdb.Layout()
+        layout.read(args.gds)
+        seconds = time.perf_counter() - start
+        return {"seconds": seconds, "rss": rss_bytes() - before, "found": layout.cells()}
     if name == "sram_check_qel":
         import qel_zun
         lib, _ = qel_zun.read_gds_file(sram_path())
@@ -187,7 +203,8 @@ def one(name: str, args) -> dict:
 
 
 def measure(name: str, args) -> dict | None:
-    cmd = [sys.executable, __file__, "--one", name, "--rows", str(args.rows), "--cols", str(args.cols)]
+    cmd = [sys.executable, __file__, "--one", name, "--rows", str(args.rows), "--cols", str(args.cols),
+           "--gds", args.gds]
     proc = subprocess.run(cmd, capture_output=True, text=True)
     if proc.returncode != 0:
         err = proc.stderr.strip().splitlines()
@@ -206,6 +223,7 @@ def main() -> int:
     p.add_argument("--rows", type=int, default=1000)
     p.add_argument("--cols", type=int, default=1000)
     p.add_argument("--one", help=argparse.SUPPRESS)
+    p.add_argument("--gds", help=argparse.SUPPRESS, default="")
     p.add_argument("--skip-flat", action="store_true", help="leave out run_drc on the flattened array")
     args = p.parse_args()
     if args.one:
@@ -213,28 +231,35 @@ def main() -> int:
         return 0
 
     placed = args.rows * args.cols
-    stored = args.rows + args.cols
-    print(f"array {args.rows} x {args.cols}: {placed} leaf placements through {stored} stored instances "
+    print(f"array {args.rows} x {args.cols}: {placed} leaf placements through {args.rows + args.cols} instances "
           f"(width {ARRAY_WIDTH}, spacing {ARRAY_SPACE}; 'dirty': width {DIRTY_WIDTH}, a finding per leaf):")
     results = {}
     names = ["array_check_qel", "array_check_klayout", "dirty_check_qel", "dirty_check_klayout"]
     names += [] if args.skip_flat else ["array_check_flat"]
-    names += ["array_flatten_qel", "array_flatten_klayout", "array_read_qel"]
+    names += ["array_flatten_qel", "array_flatten_klayout"]
     for name in names:
         r = measure(name, args)
         if r is None:
             continue
         results[name] = r
-        extra = ""
-        if "rss" in r:
-            extra = (f"   {r['rss'] / 1e6:7.2f} MB ({r['rss'] / stored:7.1f} B per stored instance, "
-                     f"{r['rss'] / placed:5.2f} B per placement)")
-        print(f"  {name:22} {r['seconds']:9.3f} s   {r['found']:>9} found{extra}")
+        print(f"  {name:22} {r['seconds']:9.3f} s   {r['found']:>9} found")
+    with tempfile.TemporaryDirectory() as tmp:
+        args.gds = os.path.join(tmp, "wide.gds")
+        print(f"reading a GDSII file of one cell placed {placed} times in a top cell (each cell stored once):")
+        if measure("wide_write", args) is not None:
+            for name in ("wide_read_qel", "wide_read_klayout"):
+                r = measure(name, args)
+                if r is None:
+                    continue
+                results[name] = r
+                print(f"  {name:22} {r['seconds']:9.3f} s   {r['found']:>9} cells   {r['rss'] / 1e6:7.1f} MB "
+                      f"({r['rss'] / placed:5.1f} B per instance)")
     ratio_line("check_design / KLayout deep", results.get("array_check_qel"), results.get("array_check_klayout"))
     ratio_line("check_design / KLayout deep (dirty)", results.get("dirty_check_qel"),
                results.get("dirty_check_klayout"))
     ratio_line("check_design / run_drc(flatten)", results.get("array_check_qel"), results.get("array_check_flat"))
     ratio_line("flatten / KLayout flatten", results.get("array_flatten_qel"), results.get("array_flatten_klayout"))
+    ratio_line("reading / KLayout reading", results.get("wide_read_qel"), results.get("wide_read_klayout"))
 
     if sram_path():
         print(f"sram_lib2.gds, every top cell (width {SRAM_WIDTH}, spacing {SRAM_SPACE} per layer):")

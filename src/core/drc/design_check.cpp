@@ -380,7 +380,7 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
     // stack (a class needs the classes of its isolated instances).
     std::unordered_map<Key, std::vector<Violation>, KeyHash> done;
     std::vector<Key> stack{Key{top, geo::Orientation::R0, 0, 0}};
-    size_t known = 1;
+    std::unordered_set<Key, KeyHash> pushed{stack.back()};
     while (!stack.empty()) {
         const Key key = stack.back();
         if (done.contains(key)) {
@@ -395,11 +395,13 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
             if (item.shape) continue;
             const geo::Translate base = child_key(at + item.t).first;
             const Key need{item.child, base.orientation, base.x, base.y};
-            if (!done.contains(need)) {
-                stack.push_back(need);
-                ++known;
-                ready = false;
-            }
+            if (done.contains(need)) continue;
+            // Pushed again even when already waiting deeper in the stack:
+            // this class must come first now (a copy that finds it done
+            // later is dropped).
+            ready = false;
+            stack.push_back(need);
+            pushed.insert(need);
         }
         if (!ready) continue;
         stack.pop_back();
@@ -426,7 +428,7 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
             for (const Violation& v : sub) found.push_back(moved(v, dx, dy, top_name));
         }
         done.emplace(key, std::move(found));
-        if (progress) progress(done.size(), known, cell.name);
+        if (progress) progress(done.size(), pushed.size(), cell.name);
     }
 
     rules::DrcResult result;

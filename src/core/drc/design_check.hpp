@@ -15,9 +15,10 @@
 // instance box of its parent (an isolated instance) contributes exactly the
 // findings of its own hierarchy, moved by its placement. Those are computed
 // once per (cell, orientation, offset modulo the grids' common period) and
-// placed per instance; everything else of the parent (its own shapes and
-// the instances that meet something) is flattened into one context cell
-// and checked in place. Implicit grid and angle rules are run per layer key
+// placed per instance. An instance that meets something is opened (its
+// shapes and instances take its place, again until nothing changes), so
+// only shapes are left besides isolated instances; those shapes form one
+// context cell, checked in place. Implicit grid and angle rules are run per layer key
 // of the whole hierarchy, in the order the flattened cell's layer map
 // holds them (the checks gather the datatypes of a layer number in that
 // order, and a spacing finding is reported on the first of its regions).

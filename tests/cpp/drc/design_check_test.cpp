@@ -226,6 +226,25 @@ TEST(DesignCheck, RepeatsAreCheckedOnceAndPlacedPerInstance) {
     EXPECT_EQ(got->violations.size(), 900u * 3 + 2);  // the wire: too narrow, and too close to the leaf
 }
 
+TEST(DesignCheck, AChildSharedAtTwoDepthsIsCheckedOnce) {
+    // top places the leaf first and then a mid that places the leaf too:
+    // the mid must wait for the leaf even though the leaf was asked for
+    // first.
+    const tech::Technology tech = design_tech(1);
+    library::Library lib("L");
+    const CellId leaf = lib.create_cell("leaf"), mid = lib.create_cell("mid"), top = lib.create_cell("top");
+    lib.get_cell(leaf)->add_shape_unchecked(LayerId(1), Rectangle({0, 0}, {100, 20}));
+    lib.get_cell(mid)->add_instance(library::Instance{"l", leaf, {0, 0, Orientation::R0}}, lib);
+    lib.get_cell(top)->add_instance(library::Instance{"l", leaf, {0, 0, Orientation::R0}}, lib);
+    lib.get_cell(top)->add_instance(library::Instance{"m", mid, {0, 1000, Orientation::R0}}, lib);
+    std::vector<std::string> checked;
+    auto got = drc::check_design(lib, top, tech, [&](size_t, size_t, std::string_view name) { checked.emplace_back(name); });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(checked, (std::vector<std::string>{"leaf", "mid", "top"}));
+    EXPECT_EQ(differences(as_set(got->violations), oracle(lib, top, tech)), "");
+    EXPECT_EQ(got->violations.size(), 2u);
+}
+
 TEST(DesignCheck, RefusesCyclesAndUnknownCells) {
     const tech::Technology tech = design_tech(1);
     library::Library lib("L");
