@@ -420,6 +420,13 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
         }
         std::vector<Violation> found;
         if (any) found = checks::run_drc(context, tech).violations;
+        size_t total = found.size();
+        for (const Item& item : plan.items) {
+            if (item.shape) continue;
+            const geo::Translate base = child_key(at + item.t).first;
+            total += done.at(Key{item.child, base.orientation, base.x, base.y}).size();
+        }
+        found.reserve(total);
         for (const Item& item : plan.items) {
             if (item.shape) continue;
             const auto [base, placed] = child_key(at + item.t);
