@@ -7,13 +7,17 @@ inserts and reads the whole array in one call.
 """
 from __future__ import annotations
 
-from typing import Any, NamedTuple, Optional, Union
-
-import numpy as np
-import numpy.typing as npt
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Union
 
 from qel_zun import _ext
 from qel_zun._core import Cell, LayerId, Shape
+
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
+
+# numpy is imported when an array function runs, so that importing the
+# package does not need it.
 
 LayerArg = Union[LayerId, str]
 
@@ -35,6 +39,8 @@ class ShapeArrays(NamedTuple):
 
 
 def _integer_array(data: Any, name: str, columns: Optional[int], dtype: Any, low: int, high: int) -> Any:
+    import numpy as np
+
     a = np.asarray(data)
     if a.size == 0:
         a = a.astype(dtype)
@@ -57,6 +63,8 @@ def shapes_array(cell: Cell, layer: LayerArg) -> ShapeArrays:
     """The shapes of `cell` on `layer` (a LayerId, or a name the cell's
     technology knows) as arrays: rectangles (n, 4) int32, polygon vertices
     (m, 2) int32 with int64 offsets, and the paths as Shapes."""
+    import numpy as np
+
     rects, vertices, offsets, paths = _ext._layer_buffers(cell, layer)
     return ShapeArrays(np.frombuffer(rects, dtype=np.int32).reshape(-1, 4).copy(),
                        np.frombuffer(vertices, dtype=np.int32).reshape(-1, 2).copy(),
@@ -70,6 +78,8 @@ def add_rectangles(cell: Cell, layer: LayerArg, array: npt.ArrayLike, check: Opt
     `Cell.add_shape`'s check and warnings; otherwise all go in at once.
     TypeError for non-integers, ValueError for another shape, OverflowError
     for values outside int32 (nothing is added then)."""
+    import numpy as np
+
     corners = _integer_array(array, "array", 4, np.int32, _I32_MIN, _I32_MAX)
     _ext._add_rectangle_buffer(cell, layer, corners, check)
 
@@ -80,6 +90,8 @@ def add_polygons(cell: Cell, layer: LayerArg, vertices: npt.ArrayLike, offsets: 
     `vertices[offsets[k]:offsets[k + 1]]` of an (m, 2) integer array;
     `offsets` starts at 0, never decreases and ends at m. Checks and warnings
     as `add_rectangles`; ValueError for malformed offsets."""
+    import numpy as np
+
     vs = _integer_array(vertices, "vertices", 2, np.int32, _I32_MIN, _I32_MAX)
     os_ = _integer_array(offsets, "offsets", None, np.int64, -(2**63), 2**63 - 1)
     _ext._add_polygon_buffer(cell, layer, vs, os_, check)
