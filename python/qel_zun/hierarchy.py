@@ -18,6 +18,7 @@ def check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technolog
     checked in context. Violations are sorted by rule (implicit grid rules,
     implicit angle rules, then the technology's rules in order), then by
     position (the geometry's coordinates), then layer and message. `progress`
-    writes a line per checked cell to standard error. KeyError for an unknown
-    cell; ValueError without a technology or for a cyclic hierarchy."""
+    writes a line per checked cell to standard error; Ctrl-C stops the check
+    between cells (KeyboardInterrupt). KeyError for an unknown cell;
+    ValueError without a technology or for a cyclic hierarchy."""
     return _ext._check_design(lib, top, tech, progress)

@@ -338,7 +338,7 @@ void sort_violations(std::vector<Violation>& violations, const tech::Technology&
 
 std::expected<rules::DrcResult, std::string> check_design(const library::Library& lib, ids::CellId top,
                                                           const tech::Technology& tech,
-                                                          const DesignProgress& progress) {
+                                                          const DesignProgress& progress, io::Interrupt interrupt) {
     const library::Cell* top_cell = lib.get_cell(top);
     if (!top_cell) return std::unexpected("no cell " + top.debug_string() + " in the library");
     if (std::optional<std::vector<ids::CellId>> cycle = library::find_cycle(lib, top)) {
@@ -436,6 +436,7 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
         }
         done.emplace(key, std::move(found));
         if (progress) progress(done.size(), pushed.size(), cell.name);
+        if (interrupt.requested()) return std::unexpected("interrupted");
     }
 
     rules::DrcResult result;

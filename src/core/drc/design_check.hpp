@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "ids/cell_id.hpp"
+#include "io/interrupt.hpp"
 #include "library/library.hpp"
 #include "rules/drc_result.hpp"
 #include "tech/technology.hpp"
@@ -44,10 +45,12 @@ namespace qel::drc {
 // are done, how many are known so far, and the cell's name.
 using DesignProgress = std::function<void(std::size_t done, std::size_t known, std::string_view cell)>;
 
-// An error text when `top` is not stored or its hierarchy is cyclic.
+// An error text when `top` is not stored, its hierarchy is cyclic, or
+// `interrupt` asked to stop (it is asked after each checked class).
 std::expected<rules::DrcResult, std::string> check_design(const library::Library& lib, ids::CellId top,
                                                           const tech::Technology& tech,
-                                                          const DesignProgress& progress = {});
+                                                          const DesignProgress& progress = {},
+                                                          io::Interrupt interrupt = {});
 
 // The reach h above: the largest enabled MinSpacing threshold (0 without).
 uint32_t rule_reach(const tech::Technology& tech);

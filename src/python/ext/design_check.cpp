@@ -13,6 +13,8 @@
 #include "rules/drc_result.hpp"
 #include "tech/technology.hpp"
 
+#include "signals.hpp"
+
 namespace qel::python::ext {
 
 PyMethodDef check_design_function() {
@@ -28,8 +30,11 @@ PyMethodDef check_design_function() {
                 PySys_FormatStderr("%s", line.c_str());
             };
         }
-        auto result = drc::check_design(lib, cid, *rules, report);
-        if (!result) bind::raise(PyExc_ValueError, result.error());
+        auto result = drc::check_design(lib, cid, *rules, report, python_signals());
+        if (!result) {
+            raise_if_signalled();  // Ctrl-C: KeyboardInterrupt
+            bind::raise(PyExc_ValueError, result.error());
+        }
         return std::move(*result);
     }>("_check_design", "lib, top, tech, progress",
        "check_design's engine call: `top` a CellId or name, `tech` a Technology or None (the library's).");

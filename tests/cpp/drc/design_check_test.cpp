@@ -257,4 +257,18 @@ TEST(DesignCheck, RefusesCyclesAndUnknownCells) {
     EXPECT_FALSE(drc::check_design(lib, CellId::Id(9), tech).has_value());
 }
 
+TEST(DesignCheck, StopsWhenAskedTo) {
+    const tech::Technology tech = design_tech(1);
+    library::Library lib("L");
+    const CellId leaf = lib.create_cell("leaf"), top = lib.create_cell("top");
+    lib.get_cell(leaf)->add_shape_unchecked(LayerId(1), Rectangle({0, 0}, {100, 20}));
+    lib.get_cell(top)->add_instance(library::Instance{"l", leaf, {0, 0, Orientation::R0}}, lib);
+    int polls = 0;
+    const io::Interrupt second([](void* n) { return ++*static_cast<int*>(n) == 2; }, &polls);
+    auto r = drc::check_design(lib, top, tech, {}, second);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "interrupted");
+    EXPECT_EQ(polls, 2);  // after the leaf and after the top
+}
+
 }  // namespace
