@@ -56,9 +56,9 @@ bind::Ref bytes_of(const std::vector<T>& v) {
                                                         static_cast<Py_ssize_t>(v.size() * sizeof(T))));
 }
 
-// Bulk insertion: unchecked shapes go straight in (one compaction at the
-// end, as a file reader does); checked ones take Cell.add_shape's way one by
-// one, so the warnings are the same.
+// Bulk insertion: unchecked shapes go straight in (a push each, as
+// Cell.add_shape without a check); checked ones take Cell.add_shape's way
+// one by one, so the warnings are the same.
 template <class Make>
 void insert_all(ScriptCell& c, ids::LayerId layer, size_t n, std::optional<bool> check, Make&& make) {
     if (check.value_or(c.auto_check) && c.tech) {
@@ -66,7 +66,6 @@ void insert_all(ScriptCell& c, ids::LayerId layer, size_t n, std::optional<bool>
         return;
     }
     for (size_t i = 0; i < n; ++i) c.cell.add_shape_unchecked(layer.layer, layer.datatype, make(i));
-    c.cell.compact_boundaries();
 }
 
 }  // namespace
