@@ -16,6 +16,11 @@ namespace {
 std::vector<PyMethodDef> functions() {
     return {
         cell_name_function(),
+        // pictures and reports
+        render_picture_function(),
+        styled_technology_function(),
+        drc_to_json_function(),
+        write_lyrdb_file_function(),
     };
 }
 
