@@ -15,3 +15,10 @@ InternalError: "type[BaseException]"
 # module built from the same engine; its objects are _core's.
 from qel_zun import _ext  # noqa: E402
 from qel_zun._ext import cell_name  # noqa: E402,F401
+
+# Pictures and reports: render/show a cell, DRC results to KLayout's report
+# database and JSON, layer colours from KLayout layer-property files.
+from qel_zun._ext import drc_to_json  # noqa: E402,F401
+from qel_zun.layer_properties import LayerProperties, LayerProperty, load_layer_properties  # noqa: E402,F401
+from qel_zun.pictures import Picture, render, show  # noqa: E402,F401
+from qel_zun.reports import ReportItem, ReportValue, read_lyrdb, write_lyrdb  # noqa: E402,F401

@@ -1,4 +1,15 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from qel_zun._core import CellId, Library
+from typing import Optional, Sequence, Union
+
+from qel_zun._core import CellId, DrcResult, LayerId, LayerStyle, Library, Technology
 
 def cell_name(lib: Library, cid: CellId) -> str: ...
+
+# pictures and reports
+def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technology], drc: Optional[DrcResult],
+                   width: int, height: int, window: Optional[Sequence[int]], png: bool,
+                   layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle],
+                   only_layers: Optional[Sequence[LayerId]]) -> Union[str, bytes]: ...
+def styled_technology(tech: Technology, layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle]) -> Technology: ...
+def drc_to_json(result: DrcResult, dbu_per_um: int = 1000) -> str: ...
+def write_lyrdb_file(result: DrcResult, path: str, cell_name: str, dbu_per_um: int) -> None: ...

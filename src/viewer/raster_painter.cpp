@@ -50,23 +50,19 @@ RasterPainter::RasterPainter(int width, int height, Color background)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), background.packed()) {}
 
-std::vector<uint32_t> RasterPainter::pixels() const {
-    std::vector<uint32_t> out(pixels_.size());
-    for (size_t i = 0; i < pixels_.size(); ++i) out[i] = straight_alpha(Color::from_packed(pixels_[i])).packed();
-    return out;
-}
-
 void RasterPainter::blend(uint32_t& dst, Color src) const {
     if (src.a == 255) {
         dst = src.packed();
         return;
     }
+    // As the window's renderer and SVG viewers blend: the colour made
+    // straight (which clamps a channel brighter than its alpha allows),
+    // then s a + d (1 - a).
+    const Color s = straight_alpha(src);
     const Color d = Color::from_packed(dst);
-    const unsigned keep = 255u - src.a;
-    const auto mix = [&](uint8_t s, uint8_t t) {
-        return static_cast<uint8_t>(std::min(255u, s + (t * keep + 127u) / 255u));
-    };
-    dst = Color{mix(src.r, d.r), mix(src.g, d.g), mix(src.b, d.b), mix(src.a, d.a)}.packed();
+    const unsigned a = s.a, keep = 255u - s.a;
+    const auto mix = [&](uint8_t sv, uint8_t dv) { return static_cast<uint8_t>((sv * a + dv * keep + 127u) / 255u); };
+    dst = Color{mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), static_cast<uint8_t>(a + (d.a * keep + 127u) / 255u)}.packed();
 }
 
 void RasterPainter::fill_pixels(int x0, int y0, int x1, int y1, Color fill) {
@@ -213,7 +209,7 @@ void RasterPainter::image(ScreenRect rect, const CanvasImage& image) {
             const Color s = Color::from_packed(in[ix]);  // straight alpha
             if (s.a == 0) continue;
             const auto pre = [&](uint8_t v) { return static_cast<uint8_t>((v * s.a + 127u) / 255u); };
-            blend(row[x], {pre(s.r), pre(s.g), pre(s.b), s.a});
+            blend(row[x], {pre(s.r), pre(s.g), pre(s.b), s.a});  // blend takes premultiplied colours
         }
     }
 }

@@ -2,8 +2,8 @@
 // A painter into an RGBA pixel buffer: what the canvas paints, as a picture
 // without a window (PNG files, notebooks). Pixels are sampled at their
 // centres (no anti-aliasing), so neighbouring triangles of one polygon
-// cover every pixel once; colours blend premultiplied, over an opaque
-// background. Text uses a small built-in stroke font scaled to the size.
+// cover every pixel once; colours blend as the window's renderer blends
+// them (straight alpha), over an opaque background. Text uses a small built-in stroke font scaled to the size.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,9 +18,9 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // Straight-alpha packed pixels (red in the lowest byte), rows top to
-    // bottom; every pixel opaque.
-    std::vector<uint32_t> pixels() const;
+    // Packed pixels (red in the lowest byte), rows top to bottom; every
+    // pixel opaque.
+    const std::vector<uint32_t>& pixels() const { return pixels_; }
 
     void line_segment(Pos2 a, Pos2 b, Stroke stroke) override;
     void polyline(std::span<const Pos2> points, bool closed, Stroke stroke) override;
@@ -42,7 +42,7 @@ private:
 
     int width_;
     int height_;
-    // Premultiplied RGBA, red in the lowest byte.
+    // Opaque RGBA, red in the lowest byte.
     std::vector<uint32_t> pixels_;
     std::vector<float> crossings_;
 };

@@ -80,7 +80,7 @@ std::string SvgPainter::finish() const {
     return fmt::format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\">\n"
         "<defs><clipPath id=\"canvas\"><rect width=\"{0}\" height=\"{1}\"/></clipPath></defs>\n"
-        "<g clip-path=\"url(#canvas)\" stroke-linecap=\"butt\">\n{2}</g>\n</svg>\n",
+        "<g clip-path=\"url(#canvas)\" stroke-linecap=\"butt\" shape-rendering=\"crispEdges\">\n{2}</g>\n</svg>\n",
         width_, height_, body_);
 }
 
