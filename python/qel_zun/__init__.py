@@ -18,7 +18,10 @@ from qel_zun._ext import cell_name  # noqa: E402,F401
 
 # Pictures and reports: render/show a cell, DRC results to KLayout's report
 # database and JSON, layer colours from KLayout layer-property files.
-from qel_zun._ext import drc_to_json  # noqa: E402,F401
-from qel_zun.layer_properties import LayerProperties, LayerProperty, load_layer_properties  # noqa: E402,F401
-from qel_zun.pictures import Picture, render, show  # noqa: E402,F401
-from qel_zun.reports import ReportItem, ReportValue, read_lyrdb, write_lyrdb  # noqa: E402,F401
+from qel_zun._ext import drc_to_json as drc_to_json  # noqa: E402
+from qel_zun.layer_properties import LayerProperties as LayerProperties  # noqa: E402
+from qel_zun.layer_properties import LayerProperty as LayerProperty  # noqa: E402
+from qel_zun.layer_properties import load_layer_properties as load_layer_properties  # noqa: E402
+from qel_zun.pictures import Picture as Picture, render as render, show as show  # noqa: E402
+from qel_zun.reports import ReportItem as ReportItem, ReportValue as ReportValue  # noqa: E402
+from qel_zun.reports import read_lyrdb as read_lyrdb, write_lyrdb as write_lyrdb  # noqa: E402
