@@ -32,7 +32,7 @@ def render(lib: Library, top: Union[CellId, str], *, tech: Optional[Technology] 
     technology); `layers` is a LayerProperties (from load_layer_properties:
     its colours, fills and visibility) or a sequence of LayerIds to draw
     (the others hidden); `drc` a DrcResult drawn as markers with the rule
-    halos; `size` the picture in pixels (1..16384 a side); `window` the box
+    halos; `size` the picture in pixels (1..16384 a side, 2**26 pixels at most); `window` the box
     (x0, y0, x1, y1) in DBU to show (default: the whole cell with a margin)."""
     if format not in ("svg", "png"):
         raise ValueError(f"format must be 'svg' or 'png', not {format!r}")

@@ -19,8 +19,10 @@
 
 namespace qel::viewer {
 
-// Pictures are at most this many pixels a side.
+// Pictures are at most this many pixels a side, and this many in all
+// (the canvas keeps a few buffers of 4 bytes a pixel).
 inline constexpr int kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 // The canvas background of the viewer's dark theme.
 inline constexpr Color kPictureBackground = Color::rgb(15, 15, 15);
 

@@ -143,6 +143,7 @@ class TestRender:
         (dict(format="jpeg"), ValueError),
         (dict(size=(0, 600)), ValueError),
         (dict(size=(800, 20000)), ValueError),
+        (dict(size=(16384, 16384)), ValueError),
         (dict(window=(10, 0, 10, 100)), ValueError),
         (dict(window=(0, 0, 100)), ValueError),
     ])

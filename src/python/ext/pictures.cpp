@@ -48,8 +48,10 @@ bind::Ref render_picture(const library::Library& lib, PyObject* top, std::option
                          std::vector<tech::LayerStyle> styles,
                          std::optional<std::vector<ids::LayerId>> only_layers) {
     const ids::CellId cid = top_cell(lib, top);
-    if (width < 1 || height < 1 || width > viewer::kMaxPictureSide || height > viewer::kMaxPictureSide)
-        bind::raise(PyExc_ValueError, "size must be two whole numbers of pixels in 1..16384");
+    if (width < 1 || height < 1 || width > viewer::kMaxPictureSide || height > viewer::kMaxPictureSide ||
+        int64_t{width} * height > viewer::kMaxPicturePixels)
+        bind::raise(PyExc_ValueError, "size must be (width, height) in pixels, each in 1..16384, at most 67108864 "
+                                      "pixels in all");
     viewer::PictureOptions options;
     options.width = width;
     options.height = height;
