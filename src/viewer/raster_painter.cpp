@@ -181,14 +181,29 @@ void RasterPainter::text(Pos2 pos, Anchor anchor, FontFamily, float size, Color 
     std::vector<char> buffer(chars.size() * 300 + 64);
     const int quads = stb_easy_font_print(0.0f, 0.0f, chars.data(), nullptr, buffer.data(), static_cast<int>(buffer.size()));
     for (int q = 0; q < quads; ++q) {
-        std::array<Pos2, 4> quad;
+        // The font's quads are axis-aligned strokes a unit thick: each is
+        // filled as its box, at least a pixel thick, so small texts keep
+        // every stroke.
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         for (int k = 0; k < 4; ++k) {
             float xy[2];
             std::copy_n(buffer.data() + (q * 4 + k) * 16, sizeof xy, reinterpret_cast<char*>(xy));
             // Glyphs sit a unit below the line's top in the font's cell.
-            quad[static_cast<size_t>(k)] = {at.x + xy[0] * scale, at.y + (xy[1] + 1.5f) * scale};
+            const float x = at.x + xy[0] * scale, y = at.y + (xy[1] + 1.5f) * scale;
+            x0 = k ? std::min(x0, x) : x;
+            x1 = k ? std::max(x1, x) : x;
+            y0 = k ? std::min(y0, y) : y;
+            y1 = k ? std::max(y1, y) : y;
         }
-        fill_polygon(quad, color);
+        const auto widen = [](float& lo, float& hi) {
+            if (hi - lo >= 1.0f) return;
+            const float mid = (lo + hi) / 2.0f;
+            lo = mid - 0.5f;
+            hi = mid + 0.5f;
+        };
+        widen(x0, x1);
+        widen(y0, y1);
+        rect({{x0, y0}, {x1, y1}}, color, {});
     }
 }
 
