@@ -43,6 +43,7 @@ std::string font_text(std::string_view text) {
 // The font's line height in its own units; a text of size s is scaled by
 // s / kFontLine.
 constexpr float kFontLine = 12.0f;
+constexpr size_t kMaxTextChars = 4096;
 
 }  // namespace
 
@@ -169,7 +170,10 @@ void RasterPainter::circle_filled(Pos2 centre, float radius, Color fill) {
 
 void RasterPainter::text(Pos2 pos, Anchor anchor, FontFamily, float size, Color color, std::string_view text) {
     if (!(size > 0.0f) || text.empty() || color.is_transparent()) return;
-    std::string chars = font_text(text);
+    // No picture is wider than 16384 pixels, which 4096 characters of any
+    // size of at least a pixel fill; the font's vertex buffer stays small.
+    std::string chars = font_text(text.substr(0, 4 * kMaxTextChars));
+    if (chars.size() > kMaxTextChars) chars.resize(kMaxTextChars);
     const float scale = size / kFontLine;
     const float w = static_cast<float>(stb_easy_font_width(chars.data())) * scale;
     const float lines = static_cast<float>(1 + std::count(chars.begin(), chars.end(), '\n'));
@@ -177,8 +181,8 @@ void RasterPainter::text(Pos2 pos, Anchor anchor, FontFamily, float size, Color 
     Pos2 at = pos;
     if (anchor == Anchor::LeftBottom || anchor == Anchor::RightBottom) at.y -= h;
     if (anchor == Anchor::RightBottom || anchor == Anchor::RightTop) at.x -= w;
-    // About 270 bytes a character; each quad is 4 vertices of 16 bytes.
-    std::vector<char> buffer(chars.size() * 300 + 64);
+    // Each quad is 4 vertices of 16 bytes; no glyph has more than 16 quads.
+    std::vector<char> buffer(chars.size() * 16 * 64 + 64);
     const int quads = stb_easy_font_print(0.0f, 0.0f, chars.data(), nullptr, buffer.data(), static_cast<int>(buffer.size()));
     for (int q = 0; q < quads; ++q) {
         // The font's quads are axis-aligned strokes a unit thick: each is
