@@ -9,6 +9,7 @@
 #include "bind/python.hpp"
 #include "ext/adopt.hpp"
 #include "ext/functions.hpp"
+#include "signals.hpp"
 
 namespace qel::python::ext {
 namespace {
@@ -57,6 +58,7 @@ bind::Ref create_module() {
         table->push_back({nullptr, nullptr, 0, nullptr});
     }
     if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
+    install_interrupt_poll();  // this module's copy of the engine's poll
     return module;
 }
 

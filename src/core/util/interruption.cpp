@@ -1,0 +1,30 @@
+#include "util/interruption.hpp"
+
+#include <atomic>
+
+namespace qel::util {
+
+namespace {
+
+// Process-wide like the warning sink; atomic because the viewer's helper
+// thread may pass points too (its polls then run on that thread, and a host
+// poll must answer false where it cannot look).
+std::atomic<InterruptPoll> g_poll{nullptr};
+
+// Per thread: when this thread last asked.
+thread_local std::chrono::steady_clock::time_point t_last_poll{};
+
+}  // namespace
+
+InterruptPoll set_interrupt_poll(InterruptPoll poll) { return g_poll.exchange(poll); }
+
+void poll_interrupt() {
+    const InterruptPoll poll = g_poll.load(std::memory_order_relaxed);
+    if (poll == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t_last_poll < kPollInterval) return;
+    t_last_poll = now;
+    if (poll()) throw Interrupted{};
+}
+
+}  // namespace qel::util
