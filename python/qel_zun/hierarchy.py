@@ -19,6 +19,6 @@ def check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technolog
     implicit angle rules, then the technology's rules in order), then by
     position (the geometry's coordinates), then layer and message. `progress`
     writes a line per checked cell to standard error; Ctrl-C stops the check
-    between cells (KeyboardInterrupt). KeyError for an unknown cell;
+    within a fraction of a second (KeyboardInterrupt). KeyError for an unknown cell;
     ValueError without a technology or for a cyclic hierarchy."""
     return _ext._check_design(lib, top, tech, progress)

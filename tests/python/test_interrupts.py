@@ -103,7 +103,8 @@ CASES = {
         cell = dense_cell(50000, tech=tech)
         # The first checked insertion runs the whole driver (twice).
         signal_at, late = interrupted(lambda: cell.add_shape(L1, Shape.rect(0, 0, 20, 20)))
-        after = small_check()
+        # Stopped or not, the shape is in (the check only warns).
+        after = small_check() + [len(cell.get_shapes_on_layer(L1))]
         # Checked insertion goes on working: a narrow shape far away is reported.
         import warnings
         with warnings.catch_warnings(record=True) as caught:
@@ -129,7 +130,7 @@ CASES = {
 
 EXPECTED_AFTER = {
     "run_drc": ["M1.W", "M1.S", "M1.W"],
-    "checked_add_shape": ["M1.S", "M1.W", True],
+    "checked_add_shape": ["M1.S", "M1.W", 50001, True],
     "check_design": ["M1.S", "M1.W", "top"],
     "legalize_polygon": ["M1.S", "M1.W", [[(0, 0), (8, 0), (8, 8), (0, 8)]]],
 }
@@ -152,11 +153,12 @@ def test_legalizer_refuses_a_tiling_beyond_its_block_limit_with_bounded_memory()
     # The tiling stops at the block limit with its message instead of
     # growing towards gigabytes, and the call reports nothing legalized.
     report = run_child("""
-        import resource
         start = time.perf_counter()
         out = legalize_polygon([Vertex(0, 0), Vertex(3000000, 0), Vertex(0, 3000000)], LegalizeConfig(1, 1))
-        print(json.dumps({"out": out, "seconds": time.perf_counter() - start,
-                          "peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))
+        # This process's own peak (ru_maxrss would carry the parent's over).
+        with open("/proc/self/status") as status:
+            peak_kb = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        print(json.dumps({"out": out, "seconds": time.perf_counter() - start, "peak_mb": peak_kb / 1024}))
     """)
     assert report["out"] is None
     assert "[legalize] block count 500001 exceeds safety limit, refusing to tile" in report["stderr"]

@@ -37,6 +37,19 @@ inline constexpr std::chrono::milliseconds kPollInterval{10};
 // Installs `poll` (nullptr: never stop) and returns the one it replaces.
 InterruptPoll set_interrupt_poll(InterruptPoll poll);
 
+// Installs a poll for the lifetime of the guard (nullptr: work that must
+// not stop half-way, such as a window loop that is not written to unwind).
+class ScopedInterruptPoll {
+public:
+    explicit ScopedInterruptPoll(InterruptPoll poll) : previous_(set_interrupt_poll(poll)) {}
+    ~ScopedInterruptPoll() { set_interrupt_poll(previous_); }
+    ScopedInterruptPoll(const ScopedInterruptPoll&) = delete;
+    ScopedInterruptPoll& operator=(const ScopedInterruptPoll&) = delete;
+
+private:
+    InterruptPoll previous_;
+};
+
 // Asks the poll now if kPollInterval has passed since this thread last did;
 // throws Interrupted when it says stop.
 void poll_interrupt();
