@@ -107,6 +107,11 @@ void add_layers(LoaderDto& dto, const std::vector<LayerMapEntry>* map, Technolog
         for (const LayerMapEntry* e : drawing_entries(*map)) {
             if (layers.contains(e->name)) continue;
             const LayerId id{e->layer, e->datatype};
+            if (tech.get_layer_def(id) != nullptr) {
+                // The file's layer keeps its name; the map's name resolves to it too.
+                layers[e->name] = id;
+                continue;
+            }
             define_layer(tech, layers, e->name, e->name, id);
             tech.set_layer_purpose(id, "drawing");
             ++added;
@@ -162,7 +167,7 @@ Built add_rules(const LoaderDto& dto, UnitScale scale, Technology& tech, const L
         if (uses >= 2) name = fmt::format("{}_{}", name, uses);
 
         std::optional<rules::RuleKind> kind;
-        const std::string field = fmt::format("rule {} value", name);
+        const std::string_view field = "value";
         if (d.kind == ConstraintKind::Area) {
             auto area = area_to_dbu2(d.value, field, scale);
             if (!area) return std::unexpected(at_token(d.value_token, fmt::format("rule {}: {}", name, area.error())));
