@@ -16,5 +16,5 @@ InternalError: "type[BaseException]"
 from qel_zun import _ext  # noqa: E402
 from qel_zun._ext import cell_name  # noqa: E402,F401
 # real process data: technology files with constraint groups, layer maps, user units
-from qel_zun._ext import technology_load_summary  # noqa: E402,F401
-from qel_zun.technology_loading import load_technology  # noqa: E402,F401
+from qel_zun._ext import technology_load_summary as technology_load_summary  # noqa: E402
+from qel_zun.technology_loading import load_technology as load_technology  # noqa: E402
