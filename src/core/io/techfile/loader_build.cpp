@@ -132,6 +132,18 @@ void add_layers(LoaderDto& dto, const std::vector<LayerMapEntry>* map, Technolog
 
 // ---- rules -----------------------------------------------------------------
 
+std::string_view kind_name(ConstraintKind kind) {
+    switch (kind) {
+        case ConstraintKind::Width: return "minWidth";
+        case ConstraintKind::Spacing: return "minSpacing";
+        case ConstraintKind::Enclosure: return "minEnclosure";
+        case ConstraintKind::Area: return "minArea";
+        case ConstraintKind::Notch: return "minNotch";
+    }
+    return "rule";
+}
+
+// The summary counts rules by the file's own keyword.
 std::string rule_kind_label(const ConstraintDecl& d) {
     if (d.kind == ConstraintKind::Spacing && d.other) return d.keyword + " (two layers)";
     return d.keyword;
@@ -160,9 +172,12 @@ Built add_rules(const LoaderDto& dto, UnitScale scale, Technology& tech, const L
             other = *o;
         }
 
+        // Generated names follow the rule kind as the classic sections' do, so
+        // minExtensionDistance, read as an enclosure, is named minEnclosure.
+        const std::string_view base = kind_name(d.kind);
         std::string name = d.comment ? *d.comment
-                                     : (d.other ? fmt::format("{}.{}.{}", d.keyword, d.layer, *d.other)
-                                                : fmt::format("{}.{}", d.keyword, d.layer));
+                                     : (d.other ? fmt::format("{}.{}.{}", base, d.layer, *d.other)
+                                                : fmt::format("{}.{}", base, d.layer));
         const std::size_t uses = ++name_uses[name];
         if (uses >= 2) name = fmt::format("{}_{}", name, uses);
 

@@ -128,7 +128,7 @@ TEST_F(LoaderRealFiles, OaDumpsAtTheirOwnUnits) {
     };
     const Case cases[] = {
         {"asap7_bpr.tf", 4000, 1, 68, "minArea.Gate", rules::RuleKind::min_area(960000), "spacingTables minSpacing", 10},
-        {"aureo.tf", 1000, 10, 24, "minExtensionDistance.SOI1.LOWMETAL1", rules::RuleKind::min_enclosure(5000),
+        {"aureo.tf", 1000, 10, 24, "minEnclosure.SOI1.LOWMETAL1", rules::RuleKind::min_enclosure(5000),
          "constraint group virtuosoDefaultExtractorSetup", 3},
         {"freepdk45_reram.tf", 2000, 5, 83, "minWidth.metal1", rules::RuleKind::min_width(130), "minSameNetSpacing", 15},
         {"gt3.tf", 2000, 1, 82, "minArea.M1", rules::RuleKind::min_area(1568), "constraint group LEFDefaultRouteSpec",

@@ -136,10 +136,10 @@ TEST(ConstraintGroups, FoundrySpacingsAndOrderedSpacingsBecomeRules) {
    ( minSpacing "M2" 0.3 ) ; M2.S.1)",
                                                R"(
    ( minEnclosure "M1" "V1" 0.005 )
-   ( minExtensionDistance "M2" "V1" 0.01 ))"));
+   ( minExtensionDistance "M1" "V1" 0.01 ))"));
     EXPECT_EQ(rule_names(t), (std::vector<std::string>{"minWidth.M1", "minSpacing.M1", "minSpacing.M1.M2",
                                                        "minArea.M1", "minNotch.M2", "minWidth.M1_2", "M2.S.1",
-                                                       "minEnclosure.M1.V1", "minExtensionDistance.M2.V1"}));
+                                                       "minEnclosure.M1.V1", "minEnclosure.M1.V1_2"}));
     const LayerId m1{31, 0}, m2{32, 0}, v1{50, 0};
     EXPECT_EQ(rule_named(t, "minWidth.M1").kind, rules::RuleKind::min_width(100));
     EXPECT_EQ(rule_named(t, "minSpacing.M1").scope, rules::RuleScope::intra_layer(m1));
@@ -147,8 +147,10 @@ TEST(ConstraintGroups, FoundrySpacingsAndOrderedSpacingsBecomeRules) {
     EXPECT_EQ(rule_named(t, "minArea.M1").kind, rules::RuleKind::min_area(20000));
     EXPECT_EQ(rule_named(t, "minNotch.M2").kind, rules::RuleKind::min_notch(200));
     EXPECT_EQ(rule_named(t, "minEnclosure.M1.V1").kind, rules::RuleKind::min_enclosure(5));
-    EXPECT_EQ(rule_named(t, "minExtensionDistance.M2.V1").kind, rules::RuleKind::min_enclosure(10));
-    EXPECT_EQ(rule_named(t, "minExtensionDistance.M2.V1").scope, rules::RuleScope::inter_layer(m2, v1));
+    // An extension distance is an enclosure, named by its kind like the classic rules.
+    EXPECT_EQ(rule_named(t, "minEnclosure.M1.V1_2").kind, rules::RuleKind::min_enclosure(10));
+    EXPECT_EQ(rule_named(t, "minEnclosure.M1.V1_2").scope, rules::RuleScope::inter_layer(m1, v1));
+    EXPECT_EQ(t.min_enclosure(m1, v1), 10u);
     EXPECT_EQ(t.min_width(m1), 150u);
     EXPECT_EQ(t.rule_reading(), tech::RuleReading::Foundry);
 
