@@ -9,7 +9,6 @@
 #include "io/techfile/units.hpp"
 #include "rules/rule.hpp"
 #include "util/number_format.hpp"
-#include "util/quoted.hpp"
 
 namespace qel::io::techfile {
 namespace {
