@@ -5,8 +5,8 @@ loads one from a technology file, builds a small cell hierarchy with
 instances in all eight orientations, checks its cells against the design
 rules (a rich report, coloured when the output is a terminal), places
 shapes and cells next to anchors at the distances the rules demand (and
-shows that the result passes DRC), and writes it to a GDSII file and reads
-it back.
+shows that the result passes DRC), writes it to a GDSII file and reads it
+back, and lists, checks and flattens a real hierarchical library.
 """
 import math
 import os
@@ -235,6 +235,30 @@ def main():
         for layer, datatype in sorted((l.layer, l.datatype) for l in cell.get_layers()):
             for shape in cell.get_shapes_on_layer(LayerId(layer, datatype)):
                 print(f"  {name} {layer}/{datatype}: {describe(shape)}")
+
+    hierarchy_demo()
+
+
+def hierarchy_demo():
+    """Working with a real hierarchy: list it, check it whole, flatten it."""
+    from qel_zun import bounding_box, cell_name, cells, check_design, flatten, instances, top_cells
+
+    section("Working with hierarchies (a real OpenRAM library)")
+    path = os.path.join(HERE, "data", "sram_lib2.gds")
+    lib, dbu_per_um = read_gds_file(path)
+    count = sum(len(instances(lib, c)) for c in cells(lib))
+    print(f"{os.path.basename(path)}: {len(cells(lib))} cells, {count} instances, {dbu_per_um} DBU per micrometre")
+    print("top cells: " + ", ".join(cell_name(lib, c) for c in top_cells(lib)))
+    rules = Technology()
+    for layer in (10, 11, 12):
+        rules.add_rule(DrcRule.min_width(f"W{layer}", LayerId(layer), 90))
+        rules.add_rule(DrcRule.min_spacing_intra(f"S{layer}", LayerId(layer), 100))
+    top = "tom_32_4"
+    report = check_design(lib, top, rules)
+    flat = flatten(lib, top)
+    shapes = sum(len(flat.get_shapes_on_layer(layer)) for layer in flat.get_layers())
+    print(f"{top}: box {bounding_box(lib, top)}, check_design {report!r}; flattened: {shapes} shapes, "
+          f"run_drc {run_drc(flat, rules)!r}")
 
 
 if __name__ == "__main__":

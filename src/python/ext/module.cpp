@@ -16,6 +16,16 @@ namespace {
 std::vector<PyMethodDef> functions() {
     return {
         cell_name_function(),
+        // hierarchy family
+        cells_function(),
+        top_cells_function(),
+        instances_function(),
+        bounding_box_function(),
+        flatten_function(),
+        layer_buffers_function(),
+        add_rectangle_buffer_function(),
+        add_polygon_buffer_function(),
+        check_design_function(),
         // real process data (technology_loading.cpp)
         load_technology_function(),
         technology_load_summary_function(),
