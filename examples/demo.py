@@ -3,11 +3,14 @@
 Builds shapes, grows and shrinks them, builds a technology by hand and
 loads one from a technology file, builds a small cell hierarchy with
 instances in all eight orientations, checks its cells against the design
-rules (a rich report, coloured when the output is a terminal), places
+rules (a rich report, coloured when the output is a terminal), draws the
+hierarchy and the faulty cell with its DRC markers into docs/demo.png and
+docs/demo_drc.png (as the viewer draws them), places
 shapes and cells next to anchors at the distances the rules demand (and
 shows that the result passes DRC), writes it to a GDSII file and reads it
 back, and lists, checks and flattens a real hierarchical library.
 """
+import json
 import math
 import os
 import sys
@@ -18,6 +21,7 @@ from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Gap, Instance, 
                      max_legal_translation, read_gds_file, rebuild_interaction_cache, run_drc, write_gds_file)
 
 from qel_zun import LegalizeConfig, legalize_polygon
+from qel_zun import drc_to_json, render
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -205,6 +209,19 @@ def main():
     result = run_drc(faulty, loaded)
     print(f"drc_demo: {result!r}")
     print(result.render(color=color), end="")
+
+    section("Pictures: the hierarchy and the faulty cell with its DRC markers")
+    docs = os.path.join(os.path.dirname(HERE), "docs")
+    os.makedirs(docs, exist_ok=True)
+    lib.add_cell(faulty)
+    for name, drc, file in (("top", None, "demo.png"), ("drc_demo", result, "demo_drc.png")):
+        path = os.path.join(docs, file)
+        with open(path, "wb") as f:
+            f.write(render(lib, name, tech=loaded, drc=drc, size=(800, 360), format="png"))
+        print(f"  {name}: {os.path.relpath(path)}")
+    records = json.loads(drc_to_json(result, loaded.dbu_per_um))
+    print(f"  drc_to_json: {len(records)} records, first on {records[0]['geometry']['type']} "
+          f"{records[0]['geometry']['um']} um")
 
     section("Legalizing a circle-ish outline onto the grid")
     outline = [Vertex(round(1000 * math.cos(a) * (1 + 0.05 * math.sin(5 * a))),

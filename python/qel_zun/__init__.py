@@ -43,6 +43,16 @@ from qel_zun.paths import load_tech_file as load_tech_file  # noqa: E402
 from qel_zun.paths import read_gds_file as read_gds_file  # noqa: E402
 from qel_zun.paths import write_gds_file as write_gds_file  # noqa: E402
 
+# Pictures and reports: render/show a cell, DRC results to KLayout's report
+# database and JSON, layer colours from KLayout layer-property files.
+from qel_zun._ext import drc_to_json as drc_to_json  # noqa: E402
+from qel_zun.layer_properties import LayerProperties as LayerProperties  # noqa: E402
+from qel_zun.layer_properties import LayerProperty as LayerProperty  # noqa: E402
+from qel_zun.layer_properties import load_layer_properties as load_layer_properties  # noqa: E402
+from qel_zun.pictures import Picture as Picture, render as render, show as show  # noqa: E402
+from qel_zun.reports import ReportItem as ReportItem, ReportValue as ReportValue  # noqa: E402
+from qel_zun.reports import read_lyrdb as read_lyrdb, write_lyrdb as write_lyrdb  # noqa: E402
+
 # Real process data: technology files read as production tools read them
 # (constraint groups, layer maps, user units) and the summary of a load.
 from qel_zun._ext import technology_load_summary as technology_load_summary  # noqa: E402

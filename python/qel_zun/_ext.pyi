@@ -1,7 +1,7 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from typing import Optional, TypedDict, Union
+from typing import Optional, Sequence, TypedDict, Union
 
-from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, Orientation, Shape, Technology
+from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
 from typing_extensions import Buffer
 
 def cell_name(lib: Library, cid: CellId) -> str: ...
@@ -17,6 +17,15 @@ def _add_rectangle_buffer(cell: Cell, layer: Union[LayerId, str], corners: Buffe
 def _add_polygon_buffer(cell: Cell, layer: Union[LayerId, str], vertices: Buffer, offsets: Buffer,
                         check: Optional[bool]) -> None: ...
 def _check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technology], progress: bool) -> DrcResult: ...
+
+# pictures and reports
+def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technology], drc: Optional[DrcResult],
+                   width: int, height: int, window: Optional[Sequence[int]], png: bool,
+                   layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle],
+                   only_layers: Optional[Sequence[LayerId]]) -> Union[str, bytes]: ...
+def styled_technology(tech: Technology, layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle]) -> Technology: ...
+def drc_to_json(result: DrcResult, dbu_per_um: int = 1000) -> str: ...
+def write_lyrdb_file(result: DrcResult, path: str, cell_name: str, dbu_per_um: int) -> None: ...
 
 # real process data (technology_loading.cpp)
 class _TechnologyLoadSummary(TypedDict):

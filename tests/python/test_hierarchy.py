@@ -18,8 +18,6 @@ ROOT = Path(__file__).resolve().parents[2]
 # repository) adds testLayoutA.gds when present.
 SRAM = ROOT / "examples" / "data" / "sram_lib2.gds"
 LAYOUT_A = ROOT.parent / "shared" / "testdata" / "real" / "hierarchy" / "testLayoutA.gds"
-if not LAYOUT_A.is_file():
-    LAYOUT_A = Path("/work/shared/testdata/real/hierarchy/testLayoutA.gds")
 needs_real = pytest.mark.skipif(not SRAM.is_file(), reason="real hierarchical files not present")
 
 

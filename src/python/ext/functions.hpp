@@ -19,6 +19,12 @@ PyMethodDef add_rectangle_buffer_function();
 PyMethodDef add_polygon_buffer_function();
 PyMethodDef check_design_function();
 
+// pictures.cpp (pictures of cells)
+PyMethodDef render_picture_function();
+PyMethodDef styled_technology_function();
+// reports.cpp (DRC results out)
+PyMethodDef drc_to_json_function();
+PyMethodDef write_lyrdb_file_function();
 // technology_loading.cpp (real process data: load_technology)
 PyMethodDef load_technology_function();
 PyMethodDef technology_load_summary_function();

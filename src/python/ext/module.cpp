@@ -26,6 +26,11 @@ std::vector<PyMethodDef> functions() {
         add_rectangle_buffer_function(),
         add_polygon_buffer_function(),
         check_design_function(),
+        // pictures and reports
+        render_picture_function(),
+        styled_technology_function(),
+        drc_to_json_function(),
+        write_lyrdb_file_function(),
         // real process data (technology_loading.cpp)
         load_technology_function(),
         technology_load_summary_function(),
