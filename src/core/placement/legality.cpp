@@ -41,14 +41,22 @@ bool path_covers(const geo::Path& path, const geo::PolygonF64& q) {
     return std::fabs(area) <= geo::kCoverageEps;
 }
 
-// The footprint's coverage of every required shape of every entry.
+// The footprint's coverage of every required shape it overlaps, in every
+// entry. A required region says where this layer's material must reach
+// once it is there (round an inner shape that needs enclosing); a
+// footprint elsewhere on the layer, or only touching it, is not bound by it.
 bool covers_required(const Shape& p, const library::Layer& layer) {
     std::optional<geo::PolygonF64> container;
     if (const geo::Rectangle* r = p.rectangle()) container = geo::PolygonF64::from_rectangle(*r);
     if (const geo::Polygon* g = p.polygon()) container = geo::PolygonF64::from_polygon(*g);
     const geo::AABB box = p.aabb();
+    std::vector<uint32_t> ids;
     for (const auto& [source, entry] : layer.interactions) {
-        for (const Shape& r : entry.required().shapes()) {
+        ids.clear();
+        entry.required().touching(box, ids);
+        for (uint32_t id : ids) {
+            const Shape& r = entry.required().shapes()[id];
+            if (!hits(p, r)) continue;
             // A vertex outside the footprint's box is outside the footprint
             // (by at least 1, far beyond the coverage tolerance).
             const geo::AABB rb = r.aabb();
