@@ -259,7 +259,10 @@ void InsertionChecker::reset() { state_.reset(); }
 
 std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, const tech::Technology& tech,
                                                           LayerId layer, geo::Shape shape) {
-    const bool usable = state_ && state_->matches(cell, tech) && state_->key_pos.contains(layer);
+    // The neighbourhood runs below use the classic list forms; a foundry
+    // deck (tech::RuleReading::Foundry) takes the plain procedure.
+    const bool usable = tech.rule_reading() == tech::RuleReading::Classic && state_ && state_->matches(cell, tech) &&
+                        state_->key_pos.contains(layer);
     last_incremental_ = usable;
     last_check_seconds_ = 0.0;
     if (!usable) {

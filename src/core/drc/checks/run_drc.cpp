@@ -8,6 +8,7 @@
 
 #include "drc/checks/angle.hpp"
 #include "drc/checks/enclosure.hpp"
+#include "drc/checks/foundry_checks.hpp"
 #include "drc/checks/grid.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/spacing.hpp"
@@ -57,6 +58,8 @@ DrcResult run_drc(const library::Cell& cell, const tech::Technology& tech) {
     for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled) continue;
         const DRCRule& rule = e.rule;
+        // A foundry deck's rules read differently (drc/checks/foundry_checks.hpp).
+        if (tech.rule_reading() == tech::RuleReading::Foundry && run_foundry_rule(cell, tech, rule, result)) continue;
         const ids::LayerId l = rule.scope.layer();
         const std::optional<ids::LayerId> o = rule.scope.other();
         const uint32_t t = rule.kind.threshold();

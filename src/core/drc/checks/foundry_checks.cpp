@@ -1,0 +1,264 @@
+#include "drc/checks/foundry_checks.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "drc/checks/foundry_gaps.hpp"
+#include "drc/checks/min_width.hpp"
+#include "drc/checks/shared.hpp"
+#include "drc/checks/width_gauge.hpp"
+#include "geo/offset.hpp"
+#include "geo/polygon_with_holes.hpp"
+#include "geo/region_distance.hpp"
+#include "util/saturate.hpp"
+#include "util/spatial_index.hpp"
+
+namespace qel::drc::checks {
+
+using namespace qel::rules;
+
+using geo::PolygonF64;
+using geo::PolygonWithHolesF64;
+using geo::Vector2;
+
+namespace {
+
+// Boolean results are exact to 2^-16 DBU; less material than this is none.
+constexpr double kNoArea = 1e-6;
+
+ViolationEdge edge_of(Vector2 from, Vector2 to) {
+    return {util::round_to_i32(from.x), util::round_to_i32(from.y), util::round_to_i32(to.x), util::round_to_i32(to.y)};
+}
+
+double net_area(const std::vector<PolygonF64>& flat) {
+    double a = 0.0;
+    for (const PolygonF64& p : flat) a += p.signed_area();
+    return a;
+}
+
+// The piece of a flat boolean result with the largest area (its outer).
+PolygonF64 largest_piece(std::vector<PolygonF64> flat) {
+    std::vector<PolygonWithHolesF64> regions = geo::group_polygons_with_holes(std::move(flat));
+    size_t best = 0;
+    for (size_t i = 1; i < regions.size(); ++i)
+        if (std::fabs(regions[i].area()) > std::fabs(regions[best].area())) best = i;
+    return regions.empty() ? PolygonF64() : std::move(regions[best].outer);
+}
+
+util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
+
+std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_view cell_name,
+                                      const tech::Technology& tech, const DRCRule& rule,
+                                      std::optional<ids::LayerId> other, bool notch) {
+    std::vector<Violation> out;
+    const ids::LayerId l = rule.scope.layer();
+    const uint32_t t = rule.kind.threshold();
+    const std::string label = tech.layer_label(l);
+    for (const Gap& g : gaps) {
+        std::string message =
+            notch    ? fmt::format("notch {:.2f} DBU on layer {} (min {})", g.distance, label, t)
+            : other  ? fmt::format("spacing {:.2f} DBU between layer {} and layer {} (min {})", g.distance, label,
+                                   tech.layer_label(*other), t)
+                     : fmt::format("spacing {:.2f} DBU on layer {} (min {})", g.distance, label, t);
+        out.push_back(make_violation(cell_name, l.layer, l.datatype, other, rule, g.distance, double(t) - g.distance,
+                                     edge_of(g.from, g.to), t, std::move(message)));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, std::string_view cell_name,
+                                         const DRCRule& rule) {
+    std::vector<Violation> out;
+    const ids::LayerId l = rule.scope.layer();
+    const uint32_t w = rule.kind.threshold();
+    for (const PolygonWithHolesF64& island : union_pieces(polygons)) {
+        std::vector<PolygonF64> found = check_min_width_regions(std::span(&island, 1), w);
+        if (found.empty()) continue;
+        const WidthGauge gauge(std::span(&island, 1), double(w));
+        for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
+            // Only a width really below the rule is a finding (see
+            // min_width.cpp: the mitred opening leaves slivers at oblique
+            // corners).
+            const double m = gauge.measure(r.outer);
+            if (!(m < double(w))) continue;
+            out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
+                                         ViolationRegion{std::move(r.outer)}, w,
+                                         fmt::format("measured width: {:.0f} DBU", m)));
+        }
+    }
+    return out;
+}
+
+std::vector<Violation> foundry_min_spacing(std::span<const PolygonF64> polygons, std::string_view cell_name,
+                                           const tech::Technology& tech, const DRCRule& rule) {
+    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    const std::vector<Gap> gaps =
+        facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t, uint32_t) { return true; });
+    return gap_violations(gaps, cell_name, tech, rule, std::nullopt, false);
+}
+
+std::vector<Violation> foundry_min_notch(std::span<const PolygonF64> polygons, std::string_view cell_name,
+                                         const tech::Technology& tech, const DRCRule& rule) {
+    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    const std::vector<Gap> gaps =
+        facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t i, uint32_t j) { return i == j; });
+    return gap_violations(gaps, cell_name, tech, rule, std::nullopt, true);
+}
+
+std::vector<Violation> foundry_min_spacing_cross(std::span<const PolygonF64> a, std::span<const PolygonF64> b,
+                                                 std::string_view cell_name, const tech::Technology& tech,
+                                                 const DRCRule& rule) {
+    const ids::LayerId l = rule.scope.layer(), o = *rule.scope.other();
+    const double t = double(rule.kind.threshold());
+    const std::vector<PolygonWithHolesF64> ia = union_pieces(a);
+    if (l.layer == o.layer) {
+        // One material: the gaps between its islands (an island is one
+        // piece of metal, whatever its datatypes).
+        const std::vector<Gap> gaps = facing_gaps(ia, {}, true, t, [](uint32_t i, uint32_t j) { return i != j; });
+        return gap_violations(gaps, cell_name, tech, rule, o, false);
+    }
+    const std::vector<PolygonWithHolesF64> ib = union_pieces(b);
+    // Islands in contact (overlapping or touching) are not measured
+    // against each other; asked once per pair that has a gap.
+    std::unordered_map<uint64_t, bool> apart;
+    const auto keep = [&](uint32_t i, uint32_t j) {
+        const uint64_t key = (uint64_t(i) << 32) | j;
+        auto it = apart.find(key);
+        if (it != apart.end()) return it->second;
+        const geo::RegionDistance d = geo::region_distance(ia[i], ib[j], 1.0);
+        const bool separate =
+            d.kind == geo::RegionDistance::Kind::Separated || d.kind == geo::RegionDistance::Kind::Far;
+        apart.emplace(key, separate);
+        return separate;
+    };
+    return gap_violations(facing_gaps(ia, ib, false, t, keep), cell_name, tech, rule, o, false);
+}
+
+std::vector<Violation> foundry_min_enclosure(std::span<const PolygonF64> outer_polys,
+                                             std::span<const PolygonF64> inner_polys, std::string_view cell_name,
+                                             const tech::Technology& tech, const DRCRule& rule) {
+    std::vector<Violation> out;
+    if (inner_polys.empty() || outer_polys.empty()) return out;
+    const ids::LayerId ol = rule.scope.layer(), il = *rule.scope.other();
+    const uint32_t m = rule.kind.threshold();
+    const std::vector<PolygonWithHolesF64> inner = union_pieces(inner_polys);
+    const std::vector<PolygonWithHolesF64> outer = union_pieces(outer_polys);
+    util::SpatialIndex index;
+    {
+        std::vector<util::SpatialIndex::Entry> entries;
+        for (uint32_t k = 0; k < outer.size(); ++k) entries.push_back({index_box(outer[k].outer.aabb()), k});
+        index.insert_many(entries);
+    }
+    const std::string inner_label = tech.layer_label(il), outer_label = tech.layer_label(ol);
+    std::vector<uint32_t> hits;
+    std::vector<PolygonWithHolesF64> near, shrunk;
+    for (const PolygonWithHolesF64& piece : inner) {
+        hits.clear();
+        index.query(index_box(piece.outer.aabb()), [&](uint32_t k) { hits.push_back(k); });
+        if (hits.empty()) continue;
+        std::sort(hits.begin(), hits.end());
+        near.clear();
+        for (uint32_t k : hits) near.push_back(outer[k]);
+        const std::span<const PolygonWithHolesF64> subject(&piece, 1);
+        // Inner material that meets no outer material is not the outer
+        // layer's business.
+        if (!(std::fabs(net_area(geo::intersection_regions_f64(subject, near))) > kNoArea)) continue;
+        double actual = 0.0;
+        std::vector<PolygonF64> outside = geo::difference_regions_f64(subject, near);
+        std::vector<PolygonF64> residue;
+        if (net_area(outside) > kNoArea) {
+            residue = std::move(outside);  // sticks out: enclosed by nothing
+        } else {
+            shrunk.clear();
+            for (const PolygonWithHolesF64& o : near)
+                for (PolygonWithHolesF64& s :
+                     geo::group_polygons_with_holes(geo::offset_with_holes_f64(o, -double(m))))
+                    shrunk.push_back(std::move(s));
+            residue = shrunk.empty() ? piece.contours() : geo::difference_regions_f64(subject, shrunk);
+            if (!(net_area(residue) > kNoArea)) continue;
+            // Inside the outer: the enclosure is the least distance from
+            // the inner outline to the outer one. The mitred erosion also
+            // takes the corners' diagonals; what is m or more away passes.
+            actual = outline_distance(piece, near, double(m) + 2.0);
+            if (!(actual < double(m))) continue;
+        }
+        out.push_back(make_violation(
+            cell_name, ol.layer, ol.datatype, il, rule, actual, double(m) - actual,
+            ViolationRegion{largest_piece(std::move(residue))}, m,
+            fmt::format("inner layer {} enclosed by {:.2f} DBU on outer layer {} (min {})", inner_label, actual,
+                        outer_label, m)));
+    }
+    return out;
+}
+
+std::vector<Violation> foundry_min_area(std::span<const PolygonF64> polygons, std::string_view cell_name,
+                                        const tech::Technology& tech, const DRCRule& rule) {
+    std::vector<Violation> out;
+    const ids::LayerId l = rule.scope.layer();
+    const uint64_t threshold = rule.kind.area_threshold();
+    const uint32_t required = static_cast<uint32_t>(std::min<uint64_t>(threshold, UINT32_MAX));
+    const std::string label = tech.layer_label(l);
+    for (PolygonWithHolesF64& island : union_pieces(polygons)) {
+        const double area = std::fabs(island.area());
+        if (!(area < double(threshold))) continue;
+        out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, area,
+                                     double(threshold) - area, ViolationRegion{std::move(island.outer)}, required,
+                                     fmt::format("area {:.0f} DBU² on layer {} (min {})", area, label, threshold)));
+    }
+    return out;
+}
+
+bool run_foundry_rule(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule,
+                      DrcResult& result) {
+    const ids::LayerId l = rule.scope.layer();
+    const std::optional<ids::LayerId> o = rule.scope.other();
+    std::vector<Violation> found;
+    switch (rule.kind.tag()) {
+        case RuleKind::Tag::MinWidth:
+            if (o) return false;
+            found = foundry_min_width(layer_polygon_f64s(cell, l.layer), cell.name, rule);
+            break;
+        case RuleKind::Tag::MinSpacing:
+            if (!o) {
+                found = foundry_min_spacing(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
+            } else {
+                const std::vector<PolygonF64> a = layer_polygon_f64s(cell, l.layer);
+                const std::vector<PolygonF64> b =
+                    o->layer == l.layer ? std::vector<PolygonF64>{} : layer_polygon_f64s(cell, o->layer);
+                found = foundry_min_spacing_cross(a, b, cell.name, tech, rule);
+            }
+            break;
+        case RuleKind::Tag::MinEnclosure:
+            if (!o) return false;
+            found = foundry_min_enclosure(layer_polygon_f64s(cell, l.layer), layer_polygon_f64s(cell, o->layer),
+                                          cell.name, tech, rule);
+            break;
+        case RuleKind::Tag::MinArea:
+            if (o) {
+                result.skipped.push_back({rule, "MinArea requires IntraLayer scope"});
+                return true;
+            }
+            found = foundry_min_area(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
+            break;
+        case RuleKind::Tag::MinNotch:
+            if (o) {
+                result.skipped.push_back({rule, "MinNotch requires IntraLayer scope"});
+                return true;
+            }
+            found = foundry_min_notch(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
+            break;
+        case RuleKind::Tag::GridAlignment:
+        case RuleKind::Tag::Angle: return false;
+    }
+    result.violations.insert(result.violations.end(), std::make_move_iterator(found.begin()),
+                             std::make_move_iterator(found.end()));
+    return true;
+}
+
+}  // namespace qel::drc::checks
