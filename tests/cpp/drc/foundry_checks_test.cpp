@@ -8,6 +8,7 @@
 
 #include "drc/checks/foundry_checks.hpp"
 #include "drc/checks/run_drc.hpp"
+#include "drc/insertion_check.hpp"
 #include "geo/path.hpp"
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
@@ -209,4 +210,21 @@ TEST(FoundryAreaAndNotch, CheckedWhereTheClassicReadingSkips) {
     two.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
     two.add_shape_unchecked(1, 0, rect(140, 0, 240, 100));
     EXPECT_TRUE(foundry(two, notch).empty());
+}
+
+TEST(FoundryInsertionCheck, NewFindingsAreThoseOfTheReading) {
+    // A contact dropped on its poly: new findings under the classic reading
+    // (distance 0), none under the foundry one; a second poly 30 away is a
+    // finding under both.
+    for (tech::RuleReading reading : {tech::RuleReading::Foundry, tech::RuleReading::Classic}) {
+        const tech::Technology t = deck(DRCRule::min_spacing_inter("PC", A, B, 90), reading);
+        Cell c("c");
+        drc::InsertionChecker checker;
+        EXPECT_TRUE(checker.insert_and_check(c, t, A, rect(0, 0, 200, 100)).empty());
+        const auto on_poly = checker.insert_and_check(c, t, B, rect(150, 20, 230, 80));
+        EXPECT_EQ(on_poly.empty(), reading == tech::RuleReading::Foundry);
+        const auto near = checker.insert_and_check(c, t, A, rect(260, 0, 460, 100));
+        ASSERT_FALSE(near.empty());
+        EXPECT_EQ(near.back().actual_dbu, 30.0);
+    }
 }
