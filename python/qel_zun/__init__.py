@@ -15,3 +15,6 @@ InternalError: "type[BaseException]"
 # module built from the same engine; its objects are _core's.
 from qel_zun import _ext  # noqa: E402
 from qel_zun._ext import cell_name  # noqa: E402,F401
+# real process data: technology files with constraint groups, layer maps, user units
+from qel_zun._ext import technology_load_summary  # noqa: E402,F401
+from qel_zun.technology_loading import load_technology  # noqa: E402,F401

@@ -1,4 +1,17 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from qel_zun._core import CellId, Library
+from typing import TypedDict
+
+from qel_zun._core import CellId, Library, Technology
 
 def cell_name(lib: Library, cid: CellId) -> str: ...
+
+# real process data (technology_loading.cpp)
+class _TechnologyLoadSummary(TypedDict):
+    read: dict[str, int]
+    skipped: dict[str, int]
+    notes: list[str]
+
+def _load_technology(
+    path: str, layer_map: str | None, user_unit_um: float, dbu_per_um: int | None
+) -> tuple[Technology, str | None]: ...
+def technology_load_summary(tech: Technology) -> _TechnologyLoadSummary | None: ...

@@ -8,4 +8,8 @@ namespace qel::python::ext {
 // hierarchy.cpp
 PyMethodDef cell_name_function();
 
+// technology_loading.cpp (real process data: load_technology)
+PyMethodDef load_technology_function();
+PyMethodDef technology_load_summary_function();
+
 }  // namespace qel::python::ext

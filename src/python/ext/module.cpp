@@ -16,6 +16,9 @@ namespace {
 std::vector<PyMethodDef> functions() {
     return {
         cell_name_function(),
+        // real process data (technology_loading.cpp)
+        load_technology_function(),
+        technology_load_summary_function(),
     };
 }
 

@@ -29,6 +29,9 @@ public:
     }
     // The line of the next token (0 at the end of the input).
     std::uint64_t line() const { return at_end() ? 0 : tokens_.line(index_); }
+    // The position of the next token in the list (its size at the end).
+    std::size_t index() const { return index_; }
+    const TokenList& tokens() const { return tokens_; }
 
     // The kind of the next token (nullopt at the end) and moves past it.
     std::optional<TokenKind> advance();

@@ -182,10 +182,10 @@ Status parse_characterization_rules(Cursor& c, TechFileDto& dto) {
     return {};
 }
 
-// Parses one known sub-section's tuple list; false when `sub` is not read in
-// `section` (the caller then skips it).
-std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_view section,
-                                       std::string_view sub) {
+}  // namespace
+
+std::optional<Status> parse_known_subsection(Cursor& c, TechFileDto& dto, std::string_view section,
+                                             std::string_view sub) {
     if (section == "controls") {
         if (sub == "techParams") return parse_tech_params(c, dto);
     } else if (section == "layerDefinitions") {
@@ -205,6 +205,8 @@ std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_
     return std::nullopt;
 }
 
+namespace {
+
 bool is_known_section(std::string_view w) {
     return w == "controls" || w == "layerDefinitions" || w == "layerRules" ||
            w == "physicalRules" || w == "electricalRules";
@@ -214,7 +216,7 @@ Status parse_section(Cursor& c, TechFileDto& dto, const std::string& section) {
     while (!c.next_is<CloseParenToken>()) {
         QEL_TRY(sub, c.expect_word(section));
         QEL_TRY_VOID(c.expect_open(sub));
-        if (auto status = parse_subsection(c, dto, section, sub)) {
+        if (auto status = parse_known_subsection(c, dto, section, sub)) {
             if (!*status) return *status;
             QEL_TRY_VOID(c.expect_close(sub));
         } else {
