@@ -18,3 +18,5 @@ from qel_zun._ext import cell_name  # noqa: E402,F401
 # real process data: technology files with constraint groups, layer maps, user units
 from qel_zun._ext import technology_load_summary  # noqa: E402,F401
 from qel_zun.technology_loading import load_technology  # noqa: E402,F401
+# where DRC findings are
+from qel_zun._ext import violation_boxes  # noqa: E402,F401

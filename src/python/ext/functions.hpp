@@ -12,4 +12,7 @@ PyMethodDef cell_name_function();
 PyMethodDef load_technology_function();
 PyMethodDef technology_load_summary_function();
 
+// drc_places.cpp (where findings are)
+PyMethodDef violation_boxes_function();
+
 }  // namespace qel::python::ext

@@ -19,6 +19,8 @@ std::vector<PyMethodDef> functions() {
         // real process data (technology_loading.cpp)
         load_technology_function(),
         technology_load_summary_function(),
+        // where findings are (drc_places.cpp)
+        violation_boxes_function(),
     };
 }
 

@@ -12,6 +12,7 @@
 #include "drc/checks/shared.hpp"
 #include "drc/checks/width_gauge.hpp"
 #include "geo/offset.hpp"
+#include "geo/pip.hpp"
 #include "geo/polygon_with_holes.hpp"
 #include "geo/region_distance.hpp"
 #include "util/saturate.hpp"
@@ -77,19 +78,37 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
     std::vector<Violation> out;
     const ids::LayerId l = rule.scope.layer();
     const uint32_t w = rule.kind.threshold();
+    const auto report = [&](ViolationGeometry geometry, double m) {
+        out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
+                                     std::move(geometry), w, fmt::format("measured width: {:.0f} DBU", m)));
+    };
+    std::vector<PolygonF64> regions;
     for (const PolygonWithHolesF64& island : union_pieces(polygons)) {
+        // The parts too narrow for a square of the width (the opening and
+        // the corner probe of the classic check), with the width measured
+        // inside each; only a width really below the rule is a finding
+        // (the mitred opening leaves slivers at oblique corners).
+        regions.clear();
         std::vector<PolygonF64> found = check_min_width_regions(std::span(&island, 1), w);
-        if (found.empty()) continue;
-        const WidthGauge gauge(std::span(&island, 1), double(w));
-        for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
-            // Only a width really below the rule is a finding (see
-            // min_width.cpp: the mitred opening leaves slivers at oblique
-            // corners).
-            const double m = gauge.measure(r.outer);
-            if (!(m < double(w))) continue;
-            out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
-                                         ViolationRegion{std::move(r.outer)}, w,
-                                         fmt::format("measured width: {:.0f} DBU", m)));
+        if (!found.empty()) {
+            const WidthGauge gauge(std::span(&island, 1), double(w));
+            for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
+                const double m = gauge.measure(r.outer);
+                if (!(m < double(w))) continue;
+                regions.push_back(r.outer);
+                report(ViolationRegion{std::move(r.outer)}, m);
+            }
+        }
+        // Necks that a square still fits through from both sides: facing
+        // sides closer than the width across the material, where the
+        // joint of two offset blocks or a shifted wire's step narrows it.
+        for (const Gap& g : facing_gaps(std::span(&island, 1), {}, true, double(w),
+                                        [](uint32_t, uint32_t) { return true; }, GapSide::Material)) {
+            const Vector2 mid = (g.from + g.to) * 0.5;
+            const bool covered = std::any_of(regions.begin(), regions.end(), [&](const PolygonF64& r) {
+                return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
+            });
+            if (!covered) report(edge_of(g.from, g.to), g.distance);
         }
     }
     return out;

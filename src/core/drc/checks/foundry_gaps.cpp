@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "geo/region_distance.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -86,11 +87,12 @@ double segment_distance(Vector2 p0, Vector2 p1, Vector2 q0, Vector2 q1, Vector2&
     return best;
 }
 
-// The part of segment p0 -> p1 on the empty side (right, closed) of edge e;
-// false when nothing of it is.
-bool clip_to_outside(const Edge& e, Vector2& p0, Vector2& p1) {
+// The part of segment p0 -> p1 on the empty side (right, closed) of edge e,
+// or on its material side (left) when `material`; false when nothing of it
+// is.
+bool clip_to_side(const Edge& e, Vector2& p0, Vector2& p1, bool material) {
     const Vector2 d = e.b - e.a;
-    const Vector2 n{-d.y, d.x};  // towards the material
+    const Vector2 n = material ? Vector2{d.y, -d.x} : Vector2{-d.y, d.x};  // away from the side kept
     const double s0 = n.dot(p0 - e.a), s1 = n.dot(p1 - e.a);
     const double tol = 1e-9 * d.length();
     if (s0 > tol && s1 > tol) return false;
@@ -118,9 +120,31 @@ void within_reach(Vector2& p0, Vector2& p1, Vector2 q0, Vector2 q1, double reach
 }  // namespace
 
 std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<const PolygonWithHolesF64> b, bool same,
-                             double limit, const std::function<bool(uint32_t, uint32_t)>& keep) {
+                             double limit, const std::function<bool(uint32_t, uint32_t)>& keep, GapSide side) {
     std::vector<Gap> pairs;
     if (!(limit > 0)) return pairs;
+    const bool material = side == GapSide::Material;
+    // The islands of both sides by box, for the test of what lies between.
+    util::SpatialIndex islands;
+    {
+        std::vector<util::SpatialIndex::Entry> entries;
+        const auto add = [&](std::span<const PolygonWithHolesF64> list, uint32_t offset) {
+            for (uint32_t k = 0; k < list.size(); ++k) {
+                const geo::AABB bb = list[k].outer.aabb();
+                entries.push_back({{bb.min.x, bb.min.y, bb.max.x, bb.max.y}, offset + k});
+            }
+        };
+        add(a, 0);
+        if (!same) add(b, static_cast<uint32_t>(a.size()));
+        islands.insert_many(entries);
+    }
+    const auto island = [&](uint32_t k) -> const PolygonWithHolesF64& { return k < a.size() ? a[k] : b[k - a.size()]; };
+    const auto in_material = [&](Vector2 p) {
+        bool inside = false;
+        islands.query({util::floor_to_i32(p.x), util::floor_to_i32(p.y), util::ceil_to_i32(p.x), util::ceil_to_i32(p.y)},
+                      [&](uint32_t k) { inside = inside || geo::region_contains(island(k), p); });
+        return inside;
+    };
     uint32_t rings = 0;
     const std::vector<Edge> ea = outline_edges(a, rings);
     const std::vector<Edge> eb_own = same ? std::vector<Edge>{} : outline_edges(b, rings);
@@ -142,10 +166,15 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
             // Edges of one outline meeting at a corner are the outline itself.
             if (same && e1.ring == e2.ring && (e1.b == e2.a || e2.b == e1.a)) continue;
             Vector2 p0 = e1.a, p1 = e1.b, q0 = e2.a, q1 = e2.b;
-            if (!clip_to_outside(e1, q0, q1) || !clip_to_outside(e2, p0, p1)) continue;
+            if (!clip_to_side(e1, q0, q1, material) || !clip_to_side(e2, p0, p1, material)) continue;
             Gap g;
             g.distance = segment_distance(p0, p1, q0, q1, g.from, g.to);
             if (!(g.distance < limit)) continue;
+            // Touching material is one material; and a pair whose line
+            // crosses the wrong thing is shielded (or is no gap at all).
+            if (!(g.distance > 1e-9)) continue;
+            const Vector2 mid = (g.from + g.to) * 0.5;
+            if (material ? !geo::region_contains(a[e1.island], mid) : in_material(mid)) continue;
             g.island_a = e1.island;
             g.island_b = e2.island;
             within_reach(p0, p1, q0, q1, limit);

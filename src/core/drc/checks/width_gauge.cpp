@@ -54,6 +54,38 @@ WidthGauge::WidthGauge(std::span<const geo::PolygonWithHolesF64> islands, double
     index_.insert_many(entries);
 }
 
+// Where two facing outlines do not overlap along their length, the
+// material between them is as narrow as their nearest ends are apart (two
+// concave corners of a shifted wire, the joint of two offset blocks): the
+// distance between the part p0 -> p1 of one edge and the edge c, when they
+// run in opposite directions with each on the material side of the other.
+// Edges that meet at a corner are one outline, not two sides.
+static double across_corners(Vector2 p0, Vector2 p1, const WidthGauge::Edge& c) {
+    const Vector2 d = p1 - p0, cd = c.b - c.a;
+    if (!(d.dot(cd) < 0)) return std::numeric_limits<double>::infinity();
+    if (c.a == p1 || c.b == p0) return std::numeric_limits<double>::infinity();
+    // Keep of each the part on the material side (left) of the other.
+    const auto clip = [](Vector2& a, Vector2& b, Vector2 o, Vector2 dir) {
+        const Vector2 n{-dir.y, dir.x};
+        const double s0 = n.dot(a - o), s1 = n.dot(b - o);
+        const double tol = -1e-9 * dir.length();
+        if (s0 < tol && s1 < tol) return false;
+        if (s0 < tol) a = a + (b - a) * (s0 / (s0 - s1));
+        else if (s1 < tol) b = a + (b - a) * (s0 / (s0 - s1));
+        return true;
+    };
+    Vector2 q0 = c.a, q1 = c.b;
+    if (!clip(q0, q1, p0, d) || !clip(p0, p1, c.a, cd)) return std::numeric_limits<double>::infinity();
+    const auto point_segment = [](Vector2 p, Vector2 a, Vector2 b) {
+        const Vector2 ab = b - a;
+        const double l2 = ab.length_squared();
+        const double t = l2 > 0 ? std::clamp((p - a).dot(ab) / l2, 0.0, 1.0) : 0.0;
+        return (p - (a + ab * t)).length();
+    };
+    return std::fmin(std::fmin(point_segment(p0, q0, q1), point_segment(p1, q0, q1)),
+                     std::fmin(point_segment(q0, p0, p1), point_segment(q1, p0, p1)));
+}
+
 // The narrowest normal distance from the part [t0, t1] (lengths along the
 // edge) of e to the other outlines of its island. Along e the distance to
 // one opposite edge is linear, so its least value is at an end of the part
@@ -92,8 +124,8 @@ double WidthGauge::narrowest_from(const Edge& e, double t0, double t1) const {
         clip(h0, hk, 1e-6, std::numeric_limits<double>::infinity());
         // A single point (the normal through a shared corner) measures
         // nothing; a stretch does.
-        if (!(hi - lo > 1e-9)) return;
-        best = std::fmin(best, std::fmin(h0 + lo * hk, h0 + hi * hk));
+        if (hi - lo > 1e-9) best = std::fmin(best, std::fmin(h0 + lo * hk, h0 + hi * hk));
+        best = std::fmin(best, across_corners(e.a + u * t0, e.a + u * t1, c));
     });
     return best;
 }
