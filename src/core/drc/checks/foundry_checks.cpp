@@ -50,6 +50,21 @@ PolygonF64 largest_piece(std::vector<PolygonF64> flat) {
     return regions.empty() ? PolygonF64() : std::move(regions[best].outer);
 }
 
+// The box of a region that is exactly an axis-parallel rectangle with
+// integer corners.
+std::optional<geo::AABB> axis_rectangle(const PolygonWithHolesF64& r) {
+    const std::vector<Vector2>& v = r.outer.vertices();
+    if (!r.holes.empty() || v.size() != 4) return std::nullopt;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector2 p = v[i], q = v[(i + 1) % 4];
+        if (p.x != q.x && p.y != q.y) return std::nullopt;
+        if (p.x != std::floor(p.x) || p.y != std::floor(p.y)) return std::nullopt;
+    }
+    const geo::AABB b = r.outer.aabb();
+    if (b.max.x <= b.min.x || b.max.y <= b.min.y) return std::nullopt;
+    return b;
+}
+
 util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
 
 std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_view cell_name,
@@ -82,34 +97,45 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
         out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
                                      std::move(geometry), w, fmt::format("measured width: {:.0f} DBU", m)));
     };
-    std::vector<PolygonF64> regions;
-    for (const PolygonWithHolesF64& island : union_pieces(polygons)) {
+    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    std::vector<std::vector<PolygonF64>> regions(islands.size());
+    for (uint32_t k = 0; k < islands.size(); ++k) {
         // The parts too narrow for a square of the width (the opening and
         // the corner probe of the classic check), with the width measured
         // inside each; only a width really below the rule is a finding
         // (the mitred opening leaves slivers at oblique corners).
-        regions.clear();
-        std::vector<PolygonF64> found = check_min_width_regions(std::span(&island, 1), w);
-        if (!found.empty()) {
-            const WidthGauge gauge(std::span(&island, 1), double(w));
-            for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
-                const double m = gauge.measure(r.outer);
-                if (!(m < double(w))) continue;
-                regions.push_back(r.outer);
-                report(ViolationRegion{std::move(r.outer)}, m);
+        const std::span<const PolygonWithHolesF64> island(&islands[k], 1);
+        // A lone rectangle (most islands of a real layer) is as wide as its
+        // shorter side, all along: no opening needed.
+        if (const std::optional<geo::AABB> box = axis_rectangle(islands[k])) {
+            const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
+            if (m < double(w)) {
+                regions[k].push_back(islands[k].outer);
+                report(ViolationRegion{islands[k].outer}, m);
             }
+            continue;
         }
-        // Necks that a square still fits through from both sides: facing
-        // sides closer than the width across the material, where the
-        // joint of two offset blocks or a shifted wire's step narrows it.
-        for (const Gap& g : facing_gaps(std::span(&island, 1), {}, true, double(w),
-                                        [](uint32_t, uint32_t) { return true; }, GapSide::Material)) {
-            const Vector2 mid = (g.from + g.to) * 0.5;
-            const bool covered = std::any_of(regions.begin(), regions.end(), [&](const PolygonF64& r) {
-                return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
-            });
-            if (!covered) report(edge_of(g.from, g.to), g.distance);
+        std::vector<PolygonF64> found = check_min_width_regions(island, w);
+        if (found.empty()) continue;
+        const WidthGauge gauge(island, double(w));
+        for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
+            const double m = gauge.measure(r.outer);
+            if (!(m < double(w))) continue;
+            regions[k].push_back(r.outer);
+            report(ViolationRegion{std::move(r.outer)}, m);
         }
+    }
+    // Necks that a square still fits through from both sides: facing sides
+    // closer than the width across the material, where the joint of two
+    // offset blocks or a shifted wire's step narrows it.
+    for (const Gap& g : facing_gaps(islands, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
+                                    GapSide::Material)) {
+        const Vector2 mid = (g.from + g.to) * 0.5;
+        const std::vector<PolygonF64>& mine = regions[g.island_a];
+        const bool covered = std::any_of(mine.begin(), mine.end(), [&](const PolygonF64& r) {
+            return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
+        });
+        if (!covered) report(edge_of(g.from, g.to), g.distance);
     }
     return out;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
-#include "geo/region_distance.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -124,47 +124,107 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
     std::vector<Gap> pairs;
     if (!(limit > 0)) return pairs;
     const bool material = side == GapSide::Material;
-    // The islands of both sides by box, for the test of what lies between.
-    util::SpatialIndex islands;
-    {
-        std::vector<util::SpatialIndex::Entry> entries;
-        const auto add = [&](std::span<const PolygonWithHolesF64> list, uint32_t offset) {
-            for (uint32_t k = 0; k < list.size(); ++k) {
-                const geo::AABB bb = list[k].outer.aabb();
-                entries.push_back({{bb.min.x, bb.min.y, bb.max.x, bb.max.y}, offset + k});
-            }
-        };
-        add(a, 0);
-        if (!same) add(b, static_cast<uint32_t>(a.size()));
-        islands.insert_many(entries);
-    }
-    const auto island = [&](uint32_t k) -> const PolygonWithHolesF64& { return k < a.size() ? a[k] : b[k - a.size()]; };
-    const auto in_material = [&](Vector2 p) {
-        bool inside = false;
-        islands.query({util::floor_to_i32(p.x), util::floor_to_i32(p.y), util::ceil_to_i32(p.x), util::ceil_to_i32(p.y)},
-                      [&](uint32_t k) { inside = inside || geo::region_contains(island(k), p); });
-        return inside;
-    };
     uint32_t rings = 0;
     const std::vector<Edge> ea = outline_edges(a, rings);
     const std::vector<Edge> eb_own = same ? std::vector<Edge>{} : outline_edges(b, rings);
     const std::vector<Edge>& eb = same ? ea : eb_own;
     const util::SpatialIndex index = index_of(eb);
-    std::vector<uint32_t> hits;
+    const util::SpatialIndex index_a = same ? util::SpatialIndex() : index_of(ea);
+    // Whether a point off the facing pair lies in material: read from the
+    // outline nearest to it (the point is within half the limit of an
+    // edge of the pair, so the outlines near it decide): in the material
+    // when on the material side of that edge, or at a shared corner, of
+    // both edges there (a convex corner) or of either (a concave one).
+    // `only`: the edges of one island of side a alone.
+    std::vector<const Edge*> near;
+    const auto in_material = [&](Vector2 p, double reach, std::optional<uint32_t> only) {
+        near.clear();
+        const util::IndexBox q{util::floor_to_i32(p.x - reach), util::floor_to_i32(p.y - reach),
+                               util::ceil_to_i32(p.x + reach), util::ceil_to_i32(p.y + reach)};
+        const auto take = [&](const std::vector<Edge>& list, uint32_t k) {
+            if (!only || list[k].island == *only) near.push_back(&list[k]);
+        };
+        if (same) {
+            index.query(q, [&](uint32_t k) { take(ea, k); });
+        } else {
+            index_a.query(q, [&](uint32_t k) { take(ea, k); });
+            if (!only) index.query(q, [&](uint32_t k) { take(eb, k); });
+        }
+        double best = std::numeric_limits<double>::infinity();
+        Vector2 at;
+        for (const Edge* e : near) {
+            const Vector2 c = nearest_on(p, e->a, e->b);
+            const double d = (p - c).length_squared();
+            if (d < best) best = d, at = c;
+        }
+        if (near.empty() || best <= 0.0) return !near.empty();  // on an outline: not clear
+        const auto left = [&](const Edge* e) { return (e->b - e->a).cross(p - e->a) > 0; };
+        const Edge *in = nullptr, *out = nullptr, *mid = nullptr;
+        for (const Edge* e : near) {
+            if ((p - nearest_on(p, e->a, e->b)).length_squared() > best) continue;
+            if (e->b == at) in = e;
+            else if (e->a == at) out = e;
+            else mid = e;
+        }
+        if (mid) return left(mid);
+        if (in && out) return (in->b - in->a).cross(out->b - out->a) > 0 ? left(in) && left(out) : left(in) || left(out);
+        return left(in ? in : out);
+    };
+    // The search box of e1: its reach on the measured side (for an
+    // axis-parallel e1 only that half; a facing edge lies, in part, there).
+    const auto reach_of = [&](const Edge& e1) {
+        util::IndexBox q = box_of(e1, limit);
+        const Vector2 d = e1.b - e1.a;
+        const Vector2 side_dir = material ? Vector2{-d.y, d.x} : Vector2{d.y, -d.x};
+        if (d.y == 0 && side_dir.y > 0) q.min_y = util::floor_to_i32(e1.a.y);
+        if (d.y == 0 && side_dir.y < 0) q.max_y = util::ceil_to_i32(e1.a.y);
+        if (d.x == 0 && side_dir.x > 0) q.min_x = util::floor_to_i32(e1.a.x);
+        if (d.x == 0 && side_dir.x < 0) q.max_x = util::ceil_to_i32(e1.a.x);
+        return q;
+    };
+    // Small islands (most of a layer) ask the index once for all their
+    // edges; an island of many edges asks per edge.
+    constexpr uint32_t kPerIsland = 16;
+    std::vector<uint32_t> hits, shared;
+    uint32_t group_end = 0;
+    bool grouped = false;
     for (uint32_t i = 0; i < ea.size(); ++i) {
         const Edge& e1 = ea[i];
+        const util::IndexBox q = reach_of(e1);
+        if (i >= group_end) {
+            group_end = i + 1;
+            while (group_end < ea.size() && ea[group_end].island == e1.island) ++group_end;
+            shared.clear();
+            grouped = group_end - i <= kPerIsland;
+            if (grouped) {
+                util::IndexBox all = q;
+                for (uint32_t k = i + 1; k < group_end; ++k) {
+                    const util::IndexBox r = reach_of(ea[k]);
+                    all = {std::min(all.min_x, r.min_x), std::min(all.min_y, r.min_y), std::max(all.max_x, r.max_x),
+                           std::max(all.max_y, r.max_y)};
+                }
+                index.query(all, [&](uint32_t j) { shared.push_back(j); });
+                std::sort(shared.begin(), shared.end());
+            }
+        }
         hits.clear();
-        index.query(box_of(e1, limit), [&](uint32_t j) {
-            if (!same || j > i) hits.push_back(j);
-        });
-        std::sort(hits.begin(), hits.end());
+        if (grouped) {
+            for (uint32_t j : shared)
+                if ((!same || j > i) && q.overlaps(box_of(eb[j], 0.0))) hits.push_back(j);
+        } else {
+            index.query(q, [&](uint32_t j) {
+                if (!same || j > i) hits.push_back(j);
+            });
+            // Pairs in edge order, whatever order the index visits them in.
+            std::sort(hits.begin(), hits.end());
+        }
         for (uint32_t j : hits) {
             const Edge& e2 = eb[j];
-            if (!keep(e1.island, e2.island)) continue;
             const Vector2 d1 = e1.b - e1.a, d2 = e2.b - e2.a;
             if (!(d1.dot(d2) < 0)) continue;  // not facing
             // Edges of one outline meeting at a corner are the outline itself.
             if (same && e1.ring == e2.ring && (e1.b == e2.a || e2.b == e1.a)) continue;
+            if (!keep(e1.island, e2.island)) continue;
             Vector2 p0 = e1.a, p1 = e1.b, q0 = e2.a, q1 = e2.b;
             if (!clip_to_side(e1, q0, q1, material) || !clip_to_side(e2, p0, p1, material)) continue;
             Gap g;
@@ -174,7 +234,8 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
             // crosses the wrong thing is shielded (or is no gap at all).
             if (!(g.distance > 1e-9)) continue;
             const Vector2 mid = (g.from + g.to) * 0.5;
-            if (material ? !geo::region_contains(a[e1.island], mid) : in_material(mid)) continue;
+            const double reach = 0.5 * g.distance + 1.0;
+            if (material ? !in_material(mid, reach, e1.island) : in_material(mid, reach, std::nullopt)) continue;
             g.island_a = e1.island;
             g.island_b = e2.island;
             within_reach(p0, p1, q0, q1, limit);
