@@ -2,8 +2,8 @@
 // cell of n random off-grid rectangles (50-500 DBU, a quarter of the area
 // covered), against the plain procedure it replaces: run_drc before and
 // after the insertion. Rules: a width and a same-layer spacing rule of 100
-// DBU. The check's time excludes the insertion itself (the layer's keep-out
-// boundary upkeep, which an unchecked insertion pays as well).
+// DBU. The check's time is the checked insertion's less the same unchecked
+// insertion into a twin cell (which every insertion pays).
 //
 // Usage: insertion_check_bench [--quick]
 #include <algorithm>
@@ -47,15 +47,22 @@ void run(size_t n, size_t insertions) {
     const std::vector<geo::Rectangle> rects = random_rects(n + insertions, unsigned(n));
     library::Cell cell("top");
     for (size_t i = 0; i < n; ++i) cell.add_shape_unchecked(1, 0, rects[i]);
+    library::Cell twin = cell;
     drc::InsertionChecker checker;
     auto t = std::chrono::steady_clock::now();
     checker.insert_and_check(cell, tech, {1, 0}, rects[n]);  // seeds the check with two full runs
     const double first = seconds_since(t);
+    twin.add_shape_unchecked(1, 0, rects[n]);
     std::vector<double> check;
     size_t found = 0;
     for (size_t i = n + 1; i < n + insertions; ++i) {
+        t = std::chrono::steady_clock::now();
         found += checker.insert_and_check(cell, tech, {1, 0}, rects[i]).size();
-        if (checker.last_was_incremental()) check.push_back(checker.last_check_seconds());
+        const double checked = seconds_since(t);
+        t = std::chrono::steady_clock::now();
+        twin.add_shape_unchecked(1, 0, rects[i]);
+        const double unchecked = seconds_since(t);
+        if (checker.last_was_incremental()) check.push_back(std::max(checked - unchecked, 0.0));
     }
     t = std::chrono::steady_clock::now();
     (void)drc::checks::run_drc(cell, tech);

@@ -165,10 +165,10 @@ void row(size_t n, size_t plain_n) {
             p.gap = 10;
             std::optional<Shape> s;
             if (!plain) {
-                s = placement::place_shape(cell, A, unit, p);
+                s = placement::place_shape(cell, A, unit, p).value_or(std::nullopt);
             } else {
                 // The same steps with full scans.
-                geo::Translate tr = p.place_aabb(unit.aabb());
+                geo::Translate tr = *p.place_aabb(unit.aabb());
                 geo::Boundary fp;
                 fp.push(unit.transform(tr));
                 const geo::Proximity m = fp.distance(rail);

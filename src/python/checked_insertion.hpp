@@ -1,9 +1,9 @@
 #pragma once
 // The automatic check of Cell.add_shape: the engine's incremental checker
-// inserts the shape and names the violations it introduced; their warning
-// texts come through the engine's warning sink and leave as Python
-// warnings.warn(text, UserWarning, 3), in the order the driver lists them,
-// so warning filters and pytest.warns see them.
+// inserts the shape and names the violations it introduced; each leaves as
+// Python warnings.warn(text, UserWarning, 3) with the engine's warning text
+// (drc::insertion_warning_text), in the order the driver lists them, so
+// warning filters and pytest.warns see them.
 #include "geo/shape.hpp"
 #include "ids/layer_id.hpp"
 

@@ -123,16 +123,6 @@ PyTypeObject* make_drc_report_class() {
         .build();
 }
 
-namespace {
-
-std::string render_result(const rules::DrcResult& r, bool color) {
-    std::string out = drc::render_report_with_sources(r.violations, {}, std::nullopt, color);
-    if (!r.skipped.empty()) out += fmt::format("\n  ({} rules skipped — check not yet implemented)\n", r.skipped.size());
-    return out;
-}
-
-}  // namespace
-
 PyTypeObject* make_drc_result_class() {
     return bind::Class<rules::DrcResult>("DrcResult",
                                        "The outcome of `run_drc`: every violation in order and the rules that were "
@@ -162,12 +152,12 @@ PyTypeObject* make_drc_result_class() {
             }
             return list;
         }>("skipped", "The rules that were not evaluated, as (rule name, reason) tuples, in order.")
-        .method<[](const rules::DrcResult& r, bool color) { return render_result(r, color); }>(
+        .method<[](const rules::DrcResult& r, bool color) { return drc::render_result(r, color); }>(
             "render", "color=True",
             "Render all violations as a rich diagnostic report, closed by a summary (and a note on skipped rules).\n"
             "\n"
             "Pass `color=False` when writing to a file or a terminal without ANSI colour support.")
-        .str<[](const rules::DrcResult& r) { return render_result(r, true); }>()
+        .str<[](const rules::DrcResult& r) { return drc::render_result(r, true); }>()
         .repr<[](const rules::DrcResult& r) {
             if (r.violations.empty() && r.skipped.empty()) return std::string("DrcResult(passed=True)");
             return fmt::format("DrcResult(errors={}, warnings={}, skipped={})", r.error_count(), r.warning_count(),

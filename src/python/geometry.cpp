@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "bind/class.hpp"
 #include "classes.hpp"
 #include "geo/path.hpp"
@@ -67,6 +69,9 @@ PyTypeObject* make_shape_class() {
         .static_method<[](std::vector<Vertex> points) { return Shape(Polygon(std::move(points))); }>("polygon",
                                                                                                      "points")
         .static_method<[](std::vector<Vertex> points, int32_t width, EndStyle end_style) {
+            if (width < 0)
+                bind::raise(PyExc_ValueError,
+                            fmt::format("argument 'width': a path width must not be negative, got {}", width));
             return Shape(Path(std::move(points), width, end_style));
         }>("path", "points, width, end_style")
         .method<[](const Shape& s) { return s.is_rectangle(); }>("is_rectangle")

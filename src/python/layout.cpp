@@ -112,17 +112,15 @@ std::optional<ScriptCell> cell_by_name(const Library& lib, const std::string& na
 
 }  // namespace
 
-// Without a check the shape goes in as given; compaction after each
-// insertion costs about log n in the shapes already on the layer
-// (geo/boundary.hpp). With one, the automatic check wraps the same
-// insertion (checked_insertion.cpp).
+// Without a check the shape goes in as given (a push: the layer's region is
+// its shape list, merged only by readers that want outlines). With one, the
+// automatic check wraps the same insertion (checked_insertion.cpp).
 void cell_add_shape(ScriptCell& c, LayerId id, Shape shape, std::optional<bool> check) {
     if (check.value_or(c.auto_check) && c.tech) {
         add_shape_checked(c, id, std::move(shape));
         return;
     }
     c.cell.add_shape_unchecked(id.layer, id.datatype, std::move(shape));
-    c.cell.compact_boundaries();
 }
 
 PyTypeObject* make_instance_class() {
@@ -205,7 +203,9 @@ PyTypeObject* make_cell_class() {
             "`gap` is a `Gap` or an int (DBU from the anchor's box); `Gap.from_drc(g)` slides the rectangle towards "
             "the anchor until it stops `g` short of the layer's cached forbidden regions. With `gap=None` the gap is "
             "the largest MinSpacing rule between `anchor_layer` and `new_layer` of the attached technology. Returns "
-            "the placed rectangle; raises ValueError when the final position is illegal.")
+            "the placed rectangle; raises ValueError when the final position is illegal, the size is negative or a "
+            "negative gap would carry the rectangle past the anchor's far side, and OverflowError when the "
+            "rectangle would leave the 32-bit coordinates (nothing is added then).")
         .method<&cell_place_instance_relative>(
             "place_instance_relative", "anchor, child_id, name, side, align=\"center\", gap=None, lib=None",
             "Place an instance of the library cell `child_id` named `name` next to `anchor` (a Shape of this cell, a "
@@ -214,7 +214,9 @@ PyTypeObject* make_cell_class() {
             "\n"
             "The child's keep-out box (`rebuild_cache_for_cell`) is placed `gap` from the anchor; `gap=None` means "
             "`Gap.from_drc(0)`: the instance slides onto the anchor's keep-out, keeping every spacing rule between "
-            "their layers. Returns the new `Instance`, or None when the position is illegal (the cell is unchanged).")
+            "their layers. Returns the new `Instance`, or None when the position is illegal (the cell is unchanged). "
+            "Raises OverflowError when the anchor or the new instance would leave the 32-bit coordinates, "
+            "ValueError for a negative gap past the anchor's far side.")
         .method<&cell_add_shape_with_enclosure>(
             "add_shape_with_enclosure", "inner_layer, inner_shape, outer_layer, enclosure",
             "Add `inner_shape` on `inner_layer` and automatically surround it with a\n"

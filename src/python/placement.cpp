@@ -1,10 +1,11 @@
 // Gap, the placement methods of Cell, the library's checked insertion and
 // the legal-placement functions: relative placement and DRC-aware
-// insertion as a script sees them. Failures are ValueErrors raised before
-// the cell changes (TypeError for an anchor of an unsupported kind).
+// insertion as a script sees them. Failures are raised before the cell
+// changes: the engine's placement errors as ValueError, or OverflowError for
+// results beyond the coordinates; TypeError for an anchor of an unsupported
+// kind.
 #include "placement.hpp"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -13,11 +14,9 @@
 #include "cache/interaction_cache.hpp"
 #include "classes.hpp"
 #include "edit/checked_insertion.hpp"
-#include "geo/polygon.hpp"
 #include "geo/translate.hpp"
 #include "geo/vertex.hpp"
 #include "placement/legality.hpp"
-#include "util/saturate.hpp"
 
 namespace qel::python {
 
@@ -51,6 +50,16 @@ Align parse_align(const std::string& word) {
     bind::raise(PyExc_ValueError, fmt::format("invalid align '{}': expected one of center, start, end", w));
 }
 
+[[noreturn]] void raise(const placement::PlacementError& e) {
+    bind::raise(e.is_range() ? PyExc_OverflowError : PyExc_ValueError, e.message);
+}
+
+template <class T>
+T value_or_raise(std::expected<T, placement::PlacementError> r) {
+    if (!r) raise(r.error());
+    return std::move(*r);
+}
+
 // The `lib` argument: absent (None), a Library, or an object whose `_inner`
 // is one (the same rule as every library parameter).
 std::optional<bind::ReadInner<library::Library>> resolve_lib(PyObject* lib) {
@@ -82,7 +91,7 @@ Anchor resolve_anchor(ScriptCell& self, PyObject* anchor, const std::optional<bi
         bind::ReadGuard g(inst->flag);
         const library::Cell* master = (*lib)->get_cell(inst->value.cell_id);
         if (!master) bind::raise(PyExc_ValueError, "anchor Instance refers to a cell not found in the library");
-        return Anchor::from_instance(*master, inst->value.translate);
+        return value_or_raise(Anchor::from_instance(*master, inst->value.translate));
     }
     bind::raise(PyExc_TypeError, "anchor must be a Shape, Cell, or Instance");
 }
@@ -92,10 +101,10 @@ Gap as_gap(const GapArg& arg) {
     return Gap{GapKind::FromAabb, std::get<int32_t>(arg)};
 }
 
-std::pair<int32_t, int32_t> parse_size(const std::vector<int32_t>& size) {
+geo::Shape sized_rectangle(const std::vector<int32_t>& size) {
     if (size.size() != 2)
         bind::raise(PyExc_TypeError, fmt::format("argument 'size': expected a 2-tuple (w, h), got {} items", size.size()));
-    return {size[0], size[1]};
+    return value_or_raise(placement::sized_rectangle(size[0], size[1]));
 }
 
 }  // namespace
@@ -121,23 +130,11 @@ geo::Shape cell_place_relative(ScriptCell& c, PyObject* anchor, ids::LayerId anc
     const Align a = parse_align(align);
     const auto library = resolve_lib(lib);
     Anchor anchor_value = resolve_anchor(c, anchor, library);
-    Gap g;
-    if (gap) {
-        g = as_gap(*gap);
-    } else {
-        if (!c.tech)
-            bind::raise(PyExc_ValueError,
-                        "gap=None requires a Technology attached to the cell; pass an explicit gap or attach a tech");
-        const std::optional<uint32_t> spacing = placement::max_layer_spacing(*c.tech, anchor_layer, new_layer);
-        if (!spacing)
-            bind::raise(PyExc_ValueError, fmt::format("no MinSpacing rule found for layers {} / {}; pass an explicit gap",
-                                                      anchor_layer.debug_string(), new_layer.debug_string()));
-        g = Gap{GapKind::FromAabb, static_cast<int32_t>(std::min<uint32_t>(*spacing, INT32_MAX))};
-    }
-    const auto [w, h] = parse_size(size);
-    const geo::Shape rect(geo::Rectangle({0, 0}, {w, h}));
-    std::optional<geo::Shape> placed = placement::place_shape(
-        c.cell, new_layer, rect, placement::Placement{std::move(anchor_value), g.kind, g.g, a, s});
+    const Gap g = gap ? as_gap(*gap) : value_or_raise(placement::default_shape_gap(c.tech ? &*c.tech : nullptr,
+                                                                                  anchor_layer, new_layer));
+    const geo::Shape rect = sized_rectangle(size);
+    const std::optional<geo::Shape> placed = value_or_raise(placement::place_shape(
+        c.cell, new_layer, rect, placement::Placement{std::move(anchor_value), g.kind, g.g, a, s}));
     if (!placed)
         bind::raise(PyExc_ValueError,
                     "placement is illegal — the footprint overlaps a forbidden region; check that the gap satisfies the "
@@ -153,24 +150,19 @@ std::optional<library::Instance> cell_place_instance_relative(ScriptCell& c, PyO
     if (!lib || lib == Py_None) bind::raise(PyExc_ValueError, "place_instance_relative requires a lib= argument");
     const auto library = resolve_lib(lib);
     Anchor anchor_value = resolve_anchor(c, anchor, library);
-    const Gap g = gap ? as_gap(*gap) : Gap{GapKind::FromDrc, 0};
-    return placement::place_instance(c.cell, **library, child_id, std::move(name),
-                                     placement::Placement{std::move(anchor_value), g.kind, g.g, a, s});
+    const Gap g = gap ? as_gap(*gap) : placement::default_instance_gap();
+    return value_or_raise(placement::place_instance(c.cell, **library, child_id, std::move(name),
+                                                    placement::Placement{std::move(anchor_value), g.kind, g.g, a, s}));
 }
 
 void cell_add_shape_with_enclosure(ScriptCell& c, LayerArg inner_layer, geo::Shape inner_shape, LayerArg outer_layer,
                                    uint32_t enclosure) {
     const ids::LayerId inner = resolve_layer(c, inner_layer);
     const ids::LayerId outer = resolve_layer(c, outer_layer);
-    const geo::AABB b = inner_shape.aabb();
+    // The outer rectangle is made first, so one beyond the coordinates is
+    // refused before anything is inserted.
+    geo::Polygon ring = value_or_raise(placement::enclosure_ring(inner_shape.aabb(), enclosure));
     cell_add_shape(c, inner, std::move(inner_shape), std::nullopt);
-    const auto e = static_cast<int32_t>(enclosure);  // 32-bit wrapping arithmetic, as documented
-    using geo::wrap_add;
-    using geo::wrap_sub;
-    geo::Polygon ring(std::vector<geo::Vertex>{{wrap_sub(b.min.x, e), wrap_sub(b.min.y, e)},
-                                               {wrap_add(b.max.x, e), wrap_sub(b.min.y, e)},
-                                               {wrap_add(b.max.x, e), wrap_add(b.max.y, e)},
-                                               {wrap_sub(b.min.x, e), wrap_add(b.max.y, e)}});
     cell_add_shape(c, outer, geo::Shape(std::move(ring)), std::nullopt);
 }
 
@@ -224,25 +216,11 @@ PyMethodDef is_legal_placement_function() {
 
 namespace {
 
-// max_legal_translation: 0 when the start is illegal or touches a forbidden
-// region; otherwise the travel in the direction the larger of |dx|, |dy|
-// names, floored, or I32_MAX when nothing is ever met that way.
 int32_t legal_travel(geo::Polygon footprint, geo::Vertex start, double dx, double dy, const ScriptCell& cell,
                      ids::LayerId layer_id) {
-        const geo::Shape f(std::move(footprint));
-        const geo::Translate at{start.x, start.y, geo::Orientation::R0};
-        if (!placement::is_legal_placement(f, at, cell.cell, layer_id)) return 0;
-        const geo::Proximity m = placement::max_legal_translation(f, at, cell.cell, layer_id);
-        if (!m.is_separated()) return 0;
-        // The travel in the asked direction: obstacles behind the footprint
-        // never shorten it.
-        double v;
-        if (std::fabs(dx) >= std::fabs(dy))
-            v = m.travel(dx >= 0 ? geo::Direction::PosX : geo::Direction::NegX);
-        else
-            v = m.travel(dy >= 0 ? geo::Direction::PosY : geo::Direction::NegY);
-        if (std::isfinite(v) && v > 0) return util::floor_to_i32(v);
-        return INT32_MAX;
+    const geo::Direction dir = value_or_raise(placement::travel_direction(dx, dy));
+    return placement::legal_travel(geo::Shape(std::move(footprint)),
+                                   geo::Translate{start.x, start.y, geo::Orientation::R0}, cell.cell, layer_id, dir);
 }
 
 }  // namespace

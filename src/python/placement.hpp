@@ -16,15 +16,13 @@
 #include "library/instance.hpp"
 #include "library/library.hpp"
 #include "placement/relative_placement.hpp"
+#include "placement/request.hpp"
 #include "script_cell.hpp"
 
 namespace qel::python {
 
 // What a Gap object holds: how the clearance is measured, and how much.
-struct Gap {
-    placement::GapKind kind = placement::GapKind::FromAabb;
-    int32_t g = 0;
-};
+using Gap = placement::Gap;
 using GapArg = bind::Union<GapArgTag, Gap, int32_t>;
 
 PyTypeObject* make_gap_class();

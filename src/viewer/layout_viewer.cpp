@@ -127,10 +127,10 @@ void LayoutViewer::set_draw_list(DrawList items) {
 void LayoutViewer::rebuild_draw_list() {
     draw_index_stale_ = true;
     draw_list_.clear();
-    if (selected_cell) recursive_build_cache(*selected_cell, geo::Translate{});
+    if (selected_cell) append_to_draw_list(*selected_cell, geo::Translate{});
 }
 
-void LayoutViewer::recursive_build_cache(CellId id, const geo::Translate& t) {
+void LayoutViewer::append_to_draw_list(CellId id, const geo::Translate& t) {
     draw_index_stale_ = true;
     const Library& lib = library();
     struct Frame {

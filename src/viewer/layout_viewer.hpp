@@ -74,7 +74,7 @@ public:
     // show_instance_origins is on) those of its instances, depth first.
     // Walks with an explicit stack and skips an instance whose cell is
     // already on the current path, so cyclic hierarchies terminate.
-    void recursive_build_cache(CellId id, const geo::Translate& t);
+    void append_to_draw_list(CellId id, const geo::Translate& t);
     // Switches show_instance_origins and rebuilds only the draw list.
     void set_show_instance_origins(bool on);
     // Selects violation i and frames it on the canvas.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geo/predicates.hpp"
+
 namespace qel::viewer {
 
 namespace {
@@ -37,20 +39,7 @@ bool polygon_contains(std::span<const geo::Vertex> poly, geo::Vertex p) {
     if (n == 0) return false;
     for (size_t i = 0; i < n; ++i)
         if (on_edge(poly[i], poly[(i + 1) % n], p)) return true;
-    int64_t winding = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const geo::Vertex a = poly[i];
-        const geo::Vertex b = poly[(i + 1) % n];
-        // 128-bit: coordinate differences reach 2^32, their products 2^64.
-        const __int128 cross = static_cast<__int128>(static_cast<int64_t>(b.x) - a.x) * (static_cast<int64_t>(p.y) - a.y) -
-                               static_cast<__int128>(static_cast<int64_t>(p.x) - a.x) * (static_cast<int64_t>(b.y) - a.y);
-        if (a.y <= p.y) {
-            if (b.y > p.y && cross > 0) ++winding;
-        } else if (b.y <= p.y && cross < 0) {
-            --winding;
-        }
-    }
-    return winding != 0;
+    return geo::winding_number(poly, p) != 0;
 }
 
 std::optional<size_t> pick_shape(const DrawList& items, geo::Vertex p) {

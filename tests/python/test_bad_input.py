@@ -117,8 +117,10 @@ ROWS = [
     ("legal-place-footprint-kind", "is_legal_placement(s, V(0, 0), cell, L)", "TypeError"),
     ("legal-place-empty-footprint", "rebuild_interaction_cache(cell, tech); is_legal_placement(Polygon([]), V(0, 0), cell, L)", OK),
     ("maxtrans-dx-kind", 'max_legal_translation(poly, V(0, 0), "1", 0.0, cell, L)', "TypeError"),
-    ("maxtrans-dx-nan", "rebuild_interaction_cache(cell, tech); assert max_legal_translation(poly, V(5000, 5000), NAN, 0.0, cell, L) >= 0", OK),
-    ("maxtrans-dy-inf", "rebuild_interaction_cache(cell, tech); assert max_legal_translation(poly, V(5000, 5000), 0.0, -INF, cell, L) >= 0", OK),
+    # A direction that is not finite names no axis.
+    ("maxtrans-dx-nan", "max_legal_translation(poly, V(5000, 5000), NAN, 0.0, cell, L)", "ValueError"),
+    ("maxtrans-dx-inf", "max_legal_translation(poly, V(5000, 5000), INF, 0.0, cell, L)", "ValueError"),
+    ("maxtrans-dy-inf", "max_legal_translation(poly, V(5000, 5000), 0.0, -INF, cell, L)", "ValueError"),
     ("maxtrans-degenerate-footprint", "rebuild_interaction_cache(cell, tech); max_legal_translation(Polygon([V(0, 0)]), V(5000, 5000), 1.0, 0.0, cell, L)", OK),
     # --- degenerate geometry through the engines, and misbehaving sequences ---
     ("degen-cell-drc", "run_drc(degen, tech); check_min_width_cell(degen, L, 100)", OK),
@@ -246,12 +248,26 @@ ROWS = [
     ("place-rel-gap-none-no-tech", 'Cell("x").place_relative(s, L, L, (10, 10), "left")', "ValueError"),
     ("place-rel-instance-no-lib", 'cell.place_relative(inst, L, L, (10, 10), "left", gap=5)', "ValueError"),
     ("place-rel-zero-size", 'Cell("x").place_relative(s, L, L, (0, 0), "left", gap=5)', OK),
+    # Results beyond the 32-bit coordinates, and gaps that carry the new
+    # object past the anchor's far side, are errors (never clamped or wrapped).
+    ("place-rel-size-negative", 'cell.place_relative(s, L, L, (-10, 10), "left", gap=5)', "ValueError"),
+    ("place-rel-beyond-range", 'e = Shape.rect(IMAX - 100, 0, IMAX, 100); cell.add_shape(L, e, check=False); '
+                               'cell.place_relative(e, L, L, (100, 100), "right", gap=0)', "OverflowError"),
+    ("place-rel-gap-huge", 'cell.place_relative(s, L, L, (10, 10), "left", gap=IMAX)', "OverflowError"),
+    ("place-rel-gap-past-anchor", 'cell.place_relative(s, L, L, (10, 10), "right", gap=IMIN)', "ValueError"),
+    ("place-rel-drc-gap-past-anchor", 'cell.place_relative(s, L, L, (10, 10), "top", gap=Gap.from_drc(-1001))', "ValueError"),
+    ("place-inst-anchor-wraps", 'cell.place_instance_relative(Instance("a", cid, IMAX, IMAX, Orientation.R90), cid, "n", '
+                                '"right", gap=0, lib=lib)', "OverflowError"),
+    ("place-inst-beyond-range", 'tl = Library.with_technology("t", tech); k = tl.add_cell(cell); tl.rebuild_cache_for_cell(k); '
+                                'Cell("p").place_instance_relative(Instance("a", k, IMAX - 2200, 0, Orientation.R0), k, '
+                                '"n", "right", lib=tl)', "OverflowError"),
     ("place-inst-no-lib", 'cell.place_instance_relative(s, cid, "i", "left", gap=5)', "ValueError"),
     ("place-inst-child-kind", 'cell.place_instance_relative(s, 0, "i", "left", gap=5, lib=lib)', "TypeError"),
     ("place-inst-lib-kind", 'cell.place_instance_relative(s, cid, "i", "left", gap=5, lib=1)', "TypeError"),
     ("enclosure-negative", "cell.add_shape_with_enclosure(L, s, L, -1)", "OverflowError"),
     ("enclosure-u32-high", "cell.add_shape_with_enclosure(L, s, L, 2**32)", "OverflowError"),
     ("enclosure-shape-kind", "cell.add_shape_with_enclosure(L, None, L, 1)", "TypeError"),
+    ("enclosure-beyond-range", "cell.add_shape_with_enclosure(L, Shape.rect(0, 0, IMAX, 10), L, 1)", "OverflowError"),
     # --- Polygon, Shape ---
     ("polygon-str", 'Polygon("abc")', "TypeError"),
     ("polygon-elem-kind", "Polygon([(0, 0), (1, 1), (0, 1)])", "TypeError"),
@@ -271,6 +287,7 @@ ROWS = [
     ("shape-path-zero-width", "Shape.path([V(0, 0), V(10, 0)], 0, EndStyle.Butt).offset(1)", OK),
     ("shape-path-empty", "Shape.path([], 10, EndStyle.Round)", OK),
     ("shape-path-width-u64", "Shape.path([V(0, 0), V(10, 0)], 2**64, EndStyle.Butt)", "OverflowError"),
+    ("shape-path-width-negative", "Shape.path([V(0, 0), V(10, 0)], -10, EndStyle.Butt)", "ValueError"),
     ("shape-path-endstyle-int", "Shape.path([V(0, 0), V(10, 0)], 1, 0)", "TypeError"),
     ("shape-offset-i32", "s.offset(2**31)", "OverflowError"),
     ("shape-offset-float", "s.offset(1.5)", "TypeError"),

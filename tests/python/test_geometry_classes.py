@@ -62,7 +62,12 @@ class TestShapeKinds:
         assert p.endstyle == style and int(p.endstyle) == int(style)
 
     def test_path_width_range(self):
-        assert Shape.path([], -2**31, EndStyle.Butt).get_path().width == -2**31
+        # A width is a size: 0 up to the largest i32; a negative one is refused (it was measured as its magnitude).
+        assert Shape.path([], 0, EndStyle.Butt).get_path().width == 0
+        assert Shape.path([], 2**31 - 1, EndStyle.Butt).get_path().width == 2**31 - 1
+        for width in (-1, -2**31):
+            with pytest.raises(ValueError, match="^argument 'width': a path width must not be negative"):
+                Shape.path([], width, EndStyle.Butt)
         with pytest.raises(OverflowError):
             Shape.path([], 2**31, EndStyle.Butt)
 

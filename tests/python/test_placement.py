@@ -29,6 +29,78 @@ def spaced_cell():
     return c
 
 
+IMIN = -I32_MAX - 1
+EDGE = Shape.rect(I32_MAX - 100, 0, I32_MAX, 100)  # an anchor that ends at the largest coordinate
+
+
+def edge_cell():
+    c = Cell("edge")
+    c.add_shape(M1, EDGE)
+    c.add_shape(M1, Shape.rect(0, 0, 100, 100))
+    return c
+
+
+def padded_child_library():
+    """A library whose cell "k" (0..100 square on M1) has a keep-out padded by 10."""
+    t = tech(DrcRule.min_spacing_intra("S", M1, 10))
+    lib = Library.with_technology("L", t)
+    k = Cell("k", t)
+    k.add_shape(M1, Shape.rect(0, 0, 100, 100))
+    cid = lib.add_cell(k)
+    lib.rebuild_cache_for_cell(cid)
+    return lib, cid
+
+
+class TestRangeErrors:
+    """Requests whose result would leave the 32-bit coordinates, and values outside an argument's meaning, raise
+    before anything is added (instead of a clamped or wrapped result)."""
+
+    @pytest.mark.parametrize("call, exc, message", [
+        (lambda c: c.place_relative(EDGE, M1, M1, (100, 100), "right", gap=0), OverflowError,
+         r"^the placed box would span x = 2147483647\.\.2147483747, outside the 32-bit coordinates "
+         r"\(-2147483648\.\.2147483647\)$"),
+        (lambda c: c.place_relative(Shape.rect(0, 0, 100, 100), M1, M1, (10, 10), "left", gap=I32_MAX),
+         OverflowError, "^the placed box would span x = "),
+        (lambda c: c.place_relative(Shape.rect(0, 0, 100, 100), M1, M1, (10, 10), "right", gap=IMIN), ValueError,
+         "^argument 'gap': -2147483648 DBU would carry the new object past the far side of the anchor, which is "
+         "100 DBU across$"),
+        (lambda c: c.place_relative(Shape.rect(0, 0, 100, 100), M1, M1, (-100, 100), "right", gap=0), ValueError,
+         r"^argument 'size': width and height must not be negative, got \(-100, 100\)$"),
+        (lambda c: c.add_shape_with_enclosure(M1, Shape.rect(0, 0, I32_MAX, 10), M2, 1), OverflowError,
+         "^argument 'enclosure': the outer rectangle would span x = -1..2147483648, outside"),
+    ])
+    def test_shape_requests(self, call, exc, message):
+        c = edge_cell()
+        with pytest.raises(exc, match=message):
+            call(c)
+        assert [box(s) for s in c.get_shapes_on_layer(M1)] == [box(EDGE), (0, 0, 100, 100)]
+        assert M2 not in c.get_layers()
+
+    @pytest.mark.parametrize("at, orientation, span", [
+        ((I32_MAX, I32_MAX), Orientation.R90, "the anchor Instance's box would span x = 2147483537..2147483657"),
+        ((I32_MAX - 200, 0), Orientation.R0, "the placed box would span x = 2147483557..2147483677"),
+    ])
+    def test_instance_requests(self, at, orientation, span):
+        lib, cid = padded_child_library()
+        row = Cell("row")
+        with pytest.raises(OverflowError, match="^" + span.replace(".", r"\.")):
+            row.place_instance_relative(Instance("a", cid, *at, orientation), cid, "n", "right", lib=lib)
+        assert row.get_layers() == []
+
+    @pytest.mark.parametrize("dx, dy, message", [
+        (float("nan"), 0.0, "^argument 'dx': a direction must be finite, got nan$"),
+        (float("inf"), 0.0, "^argument 'dx': a direction must be finite, got inf$"),
+        (0.0, float("-inf"), "^argument 'dy': a direction must be finite, got -inf$"),
+    ])
+    def test_travel_direction(self, dx, dy, message):
+        with pytest.raises(ValueError, match=message):
+            max_legal_translation(Polygon.rect(10, 10), Vertex(0, 0), dx, dy, spaced_cell(), M1)
+
+    def test_negative_path_width(self):
+        with pytest.raises(ValueError, match="^argument 'width': a path width must not be negative, got -10$"):
+            Shape.path([Vertex(0, 0), Vertex(100, 0)], -10, EndStyle.Butt)
+
+
 class TestGap:
     def test_factories_and_repr(self):
         assert repr(Gap.from_drc(5)) == "Gap.from_drc(5)"
@@ -95,7 +167,12 @@ class TestPlaceRelative:
         class Wrapper:
             _inner = lib
         c.place_relative(inst, M1, M1, (1, 1), "right", gap=0, lib=Wrapper())  # empty master: its box is empty
-        c.place_relative(c, M1, M1, (2, 2), "top", "start", gap=1)  # the receiver as anchor: read in place
+        # The receiver as anchor is read in place. Its keep-out is empty, so
+        # its box is the empty box: aligned to its start the new shape would
+        # leave the coordinates, centred it stays inside them.
+        c.place_relative(c, M1, M1, (2, 2), "top", "center", gap=1)
+        with pytest.raises(OverflowError, match="outside the 32-bit coordinates"):
+            c.place_relative(c, M1, M1, (2, 2), "top", "start", gap=1)
 
 
 class TestPlaceInstanceRelative:

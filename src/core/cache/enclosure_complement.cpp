@@ -6,6 +6,7 @@
 
 #include "geo/offset.hpp"
 #include "geo/polygon_with_holes.hpp"
+#include "geo/predicates.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::cache {
@@ -17,11 +18,6 @@ using geo::PolygonF64;
 using geo::PolygonWithHolesF64;
 using geo::Shape;
 using geo::Vertex;
-
-int32_t clamp_i32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 Polygon box_polygon(const AABB& b) {
     return Polygon(std::vector<Vertex>{{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}});
@@ -94,10 +90,8 @@ bool split_through(const AABB& box, const AABB& through, std::vector<AABB>& work
 void push_complement(const AABB& clip, const std::vector<PolygonWithHolesF64>& allowed, geo::Boundary& out) {
     util::SpatialIndex index;
     std::vector<util::SpatialIndex::Entry> entries;
-    for (size_t i = 0; i < allowed.size(); ++i) {
-        const AABB b = allowed[i].outer.aabb();
-        entries.push_back({{b.min.x, b.min.y, b.max.x, b.max.y}, static_cast<uint32_t>(i)});
-    }
+    for (size_t i = 0; i < allowed.size(); ++i)
+        entries.push_back({geo::index_box(allowed[i].outer.aabb()), static_cast<uint32_t>(i)});
     index.insert_many(entries);
 
     std::vector<AABB> work{clip};
@@ -107,7 +101,7 @@ void push_complement(const AABB& clip, const std::vector<PolygonWithHolesF64>& a
         const AABB box = work.back();
         work.pop_back();
         near.clear();
-        index.query({box.min.x, box.min.y, box.max.x, box.max.y}, [&](uint32_t i) { near.push_back(i); });
+        index.query(geo::index_box(box), [&](uint32_t i) { near.push_back(i); });
         if (near.empty()) {
             out.push(Shape(geo::Rectangle(box.min, box.max)));
             continue;
@@ -139,8 +133,7 @@ void push_complement(const AABB& clip, const std::vector<PolygonWithHolesF64>& a
 std::optional<Polygon> enclosure_clip_rect(const AABB& primary, const AABB& fallback, int32_t margin) {
     const AABB& b = primary.is_empty() ? fallback : primary;
     if (b.is_empty()) return std::nullopt;
-    const int64_t m = margin;
-    return box_polygon({{clamp_i32(b.min.x - m), clamp_i32(b.min.y - m)}, {clamp_i32(b.max.x + m), clamp_i32(b.max.y + m)}});
+    return box_polygon(geo::grown_box(b, margin));
 }
 
 std::optional<geo::Boundary> enclosure_complement(const geo::Boundary& outer, int32_t margin, const AABB& primary) {

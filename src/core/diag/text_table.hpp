@@ -38,7 +38,6 @@ public:
 
     void set_header(std::vector<std::string> cells) { header_ = std::move(cells); }
     void add_row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
-    size_t row_count() const { return rows_.size(); }
 
     // Lines joined by "\n", without a final newline. Rows with fewer cells
     // than the widest row are padded with empty cells. With `bold_header`

@@ -3,18 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "drc/checks/angle.hpp"
-#include "drc/checks/enclosure.hpp"
-#include "drc/checks/grid.hpp"
-#include "drc/checks/min_width.hpp"
 #include "drc/checks/run_drc.hpp"
-#include "drc/checks/spacing.hpp"
+#include "drc/rule_table.hpp"
+#include "geo/predicates.hpp"
 #include "util/number_format.hpp"
-#include "util/warning_sink.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::drc {
@@ -39,10 +34,6 @@ std::string insertion_warning_text(const Violation& v) {
                        util::shortest_decimal(v.actual_dbu), v.required_dbu, v.message);
 }
 
-void warn_insertion_violations(std::span<const Violation> violations) {
-    for (const Violation& v : violations) util::warn(insertion_warning_text(v));
-}
-
 namespace {
 
 std::vector<Violation> new_ones(const DrcResult& after, const std::unordered_set<std::string>& before) {
@@ -54,23 +45,15 @@ std::vector<Violation> new_ones(const DrcResult& after, const std::unordered_set
 
 }  // namespace
 
-std::vector<Violation> insert_and_check_full(library::Cell& cell, const tech::Technology& tech, LayerId layer,
-                                             geo::Shape shape) {
-    std::unordered_set<std::string> before;
-    for (const Violation& v : checks::run_drc(cell, tech).violations) before.insert(violation_fingerprint(v));
-    cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
-    cell.compact_boundaries();
-    return new_ones(checks::run_drc(cell, tech), before);
-}
-
 // ---- the incremental checker ------------------------------------------------
 //
 // Why a local recomputation gives the full answer. Every check's findings
 // are a function of a few complete objects: an island of touching material
 // (width; same-layer spacing pairs; enclosure residues) or a single shape
 // (grid, angle, cross-layer pairs). A new shape changes only the islands it
-// touches, and only findings within the rule's reach of them. So for each
-// rule we take the shapes that can matter — the cluster of touching boxes
+// touches, and only findings within the rule's reach of them (its row of
+// drc/rule_table). So for each rule we take the shapes that can matter —
+// the cluster of touching boxes
 // around the new shape, everything within the rule's distance of it, and
 // the complete clusters of those, so that every island taken is whole — in
 // the order the layer gathers them, and run the check's list form on that
@@ -130,10 +113,7 @@ struct InsertionChecker::State {
         layers.clear();
     }
 
-    static util::IndexBox box_of(const geo::Shape& s) {
-        const geo::AABB b = s.aabb();
-        return {b.min.x, b.min.y, b.max.x, b.max.y};
-    }
+    static util::IndexBox box_of(const geo::Shape& s) { return geo::index_box(s.aabb()); }
 
     LayerShapes& shapes_of(const library::Cell& c, uint16_t number) {
         auto [it, fresh] = layers.try_emplace(number);
@@ -161,8 +141,7 @@ using State = InsertionChecker::State;
 using Ids = std::vector<uint32_t>;
 
 util::IndexBox grown(util::IndexBox b, int64_t by) {
-    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {clamp(b.min_x - by), clamp(b.min_y - by), clamp(int64_t(b.max_x) + by), clamp(int64_t(b.max_y) + by)};
+    return geo::index_box(geo::grown_box(geo::AABB{{b.min_x, b.min_y}, {b.max_x, b.max_y}}, by));
 }
 
 // Every shape connected to the seeds through touching boxes.
@@ -228,16 +207,114 @@ std::vector<geo::Shape> gathered(const State::LayerShapes& ls, const library::Ce
     return out;
 }
 
-std::vector<geo::PolygonF64> polygons(const std::vector<geo::Shape>& shapes) {
-    std::vector<geo::PolygonF64> out;
-    for (const geo::Shape& s : shapes)
-        for (geo::PolygonF64& p : s.to_polygon_f64s()) out.push_back(std::move(p));
-    return out;
-}
-
 struct Delta {
     std::vector<Violation> before, after;
 };
+
+// The new shape in its layer number's index, and the island it joined.
+struct Around {
+    State& st;
+    const library::Cell& cell;
+    const State::LayerShapes& own;
+    uint16_t number;  // of the new shape's layer
+    uint32_t sid;
+    Ids own_cluster;
+};
+
+// The shapes a rule's reach takes around the new shape, per side.
+struct Selection {
+    const State::LayerShapes* primary_layer = nullptr;
+    Ids primary;
+    const State::LayerShapes* other_layer = nullptr;
+    Ids other;
+    bool same_list = false;
+};
+
+Selection select(const Around& at, Reach reach, const DRCRule& rule) {
+    State& st = at.st;
+    const library::Cell& cell = at.cell;
+    const State::LayerShapes& own = at.own;
+    const LayerId a = rule.scope.layer();
+    const std::optional<LayerId> o = rule.scope.other();
+    const int64_t within = int64_t(rule.kind.threshold()) - 1;  // closer than the threshold
+    const std::vector<util::IndexBox> sbox{State::box_of(st.shape(cell, own.refs[at.sid]))};
+    Selection sel;
+    switch (reach) {
+        case Reach::Shape:
+            sel.primary_layer = &own;
+            sel.primary = {at.sid};
+            break;
+        case Reach::Island:
+            sel.primary_layer = &own;
+            sel.primary = at.own_cluster;
+            break;
+        case Reach::IslandsNear:
+            sel.primary_layer = &own;
+            sel.primary = closure(own, cell, st, merged(at.own_cluster, near(own, boxes_of(own, cell, st, at.own_cluster), within)));
+            break;
+        case Reach::ShapesNear:
+            if (a.layer == o->layer) {
+                sel.primary_layer = &own;
+                sel.primary = merged({at.sid}, near(own, sbox, within));
+                sel.same_list = true;
+            } else {
+                // The new shape's pairs: it on its side, the other layer's
+                // shapes within reach on the other.
+                const bool on_a = a.layer == at.number;
+                const State::LayerShapes& far = st.shapes_of(cell, on_a ? o->layer : a.layer);
+                Ids mine{at.sid}, theirs = near(far, sbox, within);
+                sel.primary_layer = on_a ? &own : &far;
+                sel.other_layer = on_a ? &far : &own;
+                sel.primary = on_a ? std::move(mine) : std::move(theirs);
+                sel.other = on_a ? std::move(theirs) : std::move(mine);
+            }
+            break;
+        case Reach::Overlapping: {
+            // outer = a, inner = o.
+            const State::LayerShapes& outer = st.shapes_of(cell, a.layer);
+            const State::LayerShapes& inner = st.shapes_of(cell, o->layer);
+            sel.primary_layer = &outer;
+            sel.other_layer = &inner;
+            const Ids& zone = at.own_cluster;
+            if (a.layer == o->layer) {
+                sel.primary = sel.other =
+                    closure(own, cell, st, merged(zone, near(own, {hull(boxes_of(own, cell, st, zone))}, 0)));
+            } else if (&own == &inner) {  // the new shape is inner material
+                sel.other = zone;
+                sel.primary = closure(outer, cell, st, near(outer, {hull(boxes_of(inner, cell, st, zone))}, 0));
+            } else {  // the new shape is outer material
+                sel.other = closure(inner, cell, st, near(inner, {hull(boxes_of(outer, cell, st, zone))}, 0));
+                sel.primary = sel.other.empty()
+                                  ? zone
+                                  : closure(outer, cell, st,
+                                            merged(zone, near(outer, {hull(boxes_of(inner, cell, st, sel.other))}, 0)));
+            }
+            break;
+        }
+    }
+    return sel;
+}
+
+// The rule's findings over the selection without and with the new shape.
+Delta recheck(const Around& at, const tech::Technology& tech, const DRCRule& rule) {
+    const ScopeRow& row = scope_row(rule);
+    Delta d;
+    if (!row.recheck) return d;
+    const Selection sel = select(at, row.reach, rule);
+    const auto side = [&](const State::LayerShapes* layer, const Ids& ids, bool with_new) {
+        if (!layer) return std::vector<geo::Shape>{};
+        const bool holds_new = layer == &at.own;
+        return gathered(*layer, at.cell, at.st, ids, holds_new && !with_new ? std::optional<uint32_t>(at.sid)
+                                                                             : std::nullopt);
+    };
+    const std::string_view cell_name = at.cell.name;
+    for (const bool with_new : {false, true}) {
+        const std::vector<geo::Shape> primary = side(sel.primary_layer, sel.primary, with_new);
+        const std::vector<geo::Shape> other = side(sel.other_layer, sel.other, with_new);
+        (with_new ? d.after : d.before) = row.recheck(GatheredShapes{primary, other, sel.same_list}, cell_name, tech, rule);
+    }
+    return d;
+}
 
 }  // namespace
 
@@ -259,28 +336,24 @@ void InsertionChecker::reset() { state_.reset(); }
 
 std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, const tech::Technology& tech,
                                                           LayerId layer, geo::Shape shape) {
-    // The neighbourhood runs below use the classic list forms; a foundry
-    // deck (tech::RuleReading::Foundry) takes the plain procedure.
+    // The local rechecks are those of the classic reading; under the
+    // foundry reading (drc/foundry_rule_table) every insertion takes the
+    // plain procedure.
     const bool usable = tech.rule_reading() == tech::RuleReading::Classic && state_ && state_->matches(cell, tech) &&
                         state_->key_pos.contains(layer);
     last_incremental_ = usable;
-    last_check_seconds_ = 0.0;
     if (!usable) {
         // The plain procedure, which also seeds the state for the next call.
         std::unordered_set<std::string> before;
         for (const Violation& v : checks::run_drc(cell, tech).violations) before.insert(violation_fingerprint(v));
         cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
-        cell.compact_boundaries();
         const DrcResult after = checks::run_drc(cell, tech);
         if (!state_) state_ = std::make_unique<State>();
         state_->rebuild(cell, tech, after);
         return new_ones(after, before);
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point t0 = Clock::now();
     State& st = *state_;
     const uint16_t L = layer.layer;
-    const std::string_view cell_name = cell.name;
 
     // Make sure the indexes of every layer number the rules will read exist
     // before the insertion, then insert and index the new shape.
@@ -291,137 +364,24 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
         if (a == L || b == L) numbers.push_back(a == L ? b : a);
     }
     for (uint16_t n : numbers) st.shapes_of(cell, n);
-    const Clock::time_point t1 = Clock::now();
     cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
-    cell.compact_boundaries();
-    const Clock::time_point t2 = Clock::now();
     const uint32_t kpos = st.key_pos.at(layer);
     State::LayerShapes& own = st.shapes_of(cell, L);
     const uint32_t sid = static_cast<uint32_t>(own.refs.size());
     own.refs.push_back({kpos, static_cast<uint32_t>(cell.layer(layer)->shapes().size() - 1)});
-    const geo::Shape& s = st.shape(cell, own.refs[sid]);
-    own.index.insert(sid, State::box_of(s));
+    own.index.insert(sid, State::box_of(st.shape(cell, own.refs[sid])));
 
+    const Around around{st, cell, own, L, sid, closure(own, cell, st, {sid})};
     std::vector<Delta> deltas;
-    const auto add = [&](Delta d) { deltas.push_back(std::move(d)); };
-
-    // Implicit grid and angle rules: one per layer key of this number.
-    if (const uint32_t g = tech.drc_grid_dbu(); g != 0) {
-        for (const LayerId& k : st.keys) {
-            if (k.layer != L) continue;
-            const DRCRule rule{fmt::format("grid.{}", k.layer), RuleKind::grid_alignment(g), RuleScope::intra_layer(k),
-                               Severity::Error};
-            Delta d;
-            checks::grid_violations_of_shape(s, cell_name, k.layer, k.datatype, rule, g, d.after);
-            add(std::move(d));
-        }
-    }
-    bool explicit_angle = false;
-    for (const tech::RuleEntry& e : tech.rules())
-        explicit_angle = explicit_angle || (e.enabled && e.rule.kind.tag() == RuleKind::Tag::Angle &&
-                                            !e.rule.scope.is_inter_layer() && e.rule.scope.layer().layer == L);
-    if (!explicit_angle) {
-        for (const LayerId& k : st.keys) {
-            if (k.layer != L) continue;
-            const DRCRule rule{fmt::format("angle.{}", k.layer), RuleKind::angle(45), RuleScope::intra_layer(k),
-                               Severity::Error};
-            Delta d;
-            checks::angle_violations_of_shape(s, cell_name, k.layer, k.datatype, rule, d.after);
-            add(std::move(d));
-        }
-    }
-
-    const Ids own_cluster = closure(own, cell, st, {sid});
+    // The rules in the driver's order: the implicit ones, then the
+    // technology's; only those that read the new shape's layer number.
+    for (const DRCRule& rule : implicit_rules(st.keys, tech))
+        if (rule.scope.layer().layer == L) deltas.push_back(recheck(around, tech, rule));
     for (const tech::RuleEntry& e : tech.rules()) {
-        if (!e.enabled) continue;
-        const DRCRule& rule = e.rule;
-        const LayerId a = rule.scope.layer();
-        const std::optional<LayerId> o = rule.scope.other();
-        const uint32_t t = rule.kind.threshold();
-        const bool on_a = a.layer == L, on_o = o && o->layer == L;
-        if (!on_a && !on_o) continue;
-        Delta d;
-        switch (rule.kind.tag()) {
-            case RuleKind::Tag::MinWidth: {
-                if (o) break;
-                d.before = checks::min_width_of_shapes(gathered(own, cell, st, own_cluster, sid), cell_name, a.layer,
-                                                       a.datatype, rule, t);
-                d.after = checks::min_width_of_shapes(gathered(own, cell, st, own_cluster, std::nullopt), cell_name,
-                                                      a.layer, a.datatype, rule, t);
-                break;
-            }
-            case RuleKind::Tag::MinSpacing: {
-                if (!o) {
-                    const Ids reach = near(own, boxes_of(own, cell, st, own_cluster), int64_t(t) - 1);
-                    const Ids sel = closure(own, cell, st, merged(own_cluster, reach));
-                    d.before = checks::min_spacing_of_polygons(polygons(gathered(own, cell, st, sel, sid)),
-                                                               cell_name, tech, a.layer, a.datatype, rule, t);
-                    d.after = checks::min_spacing_of_polygons(polygons(gathered(own, cell, st, sel, std::nullopt)),
-                                                              cell_name, tech, a.layer, a.datatype, rule, t);
-                    break;
-                }
-                const std::vector<util::IndexBox> sbox{State::box_of(s)};
-                if (a.layer == o->layer) {
-                    const Ids sel = merged({sid}, near(own, sbox, int64_t(t) - 1));
-                    const auto before = polygons(gathered(own, cell, st, sel, sid));
-                    const auto after = polygons(gathered(own, cell, st, sel, std::nullopt));
-                    d.before = checks::min_spacing_cross_of_polygons(before, before, true, cell_name, tech, a.layer,
-                                                                     a.datatype, o->layer, o->datatype, rule, t);
-                    d.after = checks::min_spacing_cross_of_polygons(after, after, true, cell_name, tech, a.layer,
-                                                                    a.datatype, o->layer, o->datatype, rule, t);
-                } else if (on_a) {
-                    State::LayerShapes& other = st.shapes_of(cell, o->layer);
-                    const auto bs = polygons(gathered(other, cell, st, near(other, sbox, int64_t(t) - 1), std::nullopt));
-                    d.after = checks::min_spacing_cross_of_polygons(polygons({s}), bs, false, cell_name, tech, a.layer,
-                                                                    a.datatype, o->layer, o->datatype, rule, t);
-                } else {
-                    State::LayerShapes& other = st.shapes_of(cell, a.layer);
-                    const auto as = polygons(gathered(other, cell, st, near(other, sbox, int64_t(t) - 1), std::nullopt));
-                    d.after = checks::min_spacing_cross_of_polygons(as, polygons({s}), false, cell_name, tech, a.layer,
-                                                                    a.datatype, o->layer, o->datatype, rule, t);
-                }
-                break;
-            }
-            case RuleKind::Tag::MinEnclosure: {
-                if (!o) break;
-                // outer = a, inner = o.
-                State::LayerShapes& outer = st.shapes_of(cell, a.layer);
-                State::LayerShapes& inner = st.shapes_of(cell, o->layer);
-                Ids osel, isel;
-                if (a.layer == o->layer) {
-                    osel = isel = closure(own, cell, st, merged(own_cluster, near(own, {hull(boxes_of(own, cell, st, own_cluster))}, 0)));
-                } else if (on_o) {  // the new shape is inner material
-                    isel = own_cluster;
-                    osel = closure(outer, cell, st, near(outer, {hull(boxes_of(inner, cell, st, isel))}, 0));
-                } else {  // the new shape is outer material
-                    const Ids& zo = own_cluster;
-                    isel = closure(inner, cell, st, near(inner, {hull(boxes_of(outer, cell, st, zo))}, 0));
-                    osel = isel.empty() ? zo
-                                        : closure(outer, cell, st,
-                                                  merged(zo, near(outer, {hull(boxes_of(inner, cell, st, isel))}, 0)));
-                }
-                const std::optional<uint32_t> skip_o = on_a ? std::optional<uint32_t>(sid) : std::nullopt;
-                const std::optional<uint32_t> skip_i = on_o ? std::optional<uint32_t>(sid) : std::nullopt;
-                const auto ob = polygons(gathered(outer, cell, st, osel, skip_o));
-                const auto ib = polygons(gathered(inner, cell, st, isel, skip_i));
-                const auto oa = polygons(gathered(outer, cell, st, osel, std::nullopt));
-                const auto ia = polygons(gathered(inner, cell, st, isel, std::nullopt));
-                d.before = checks::min_enclosure_of_polygons(ob, ib, cell_name, tech, a.layer, a.datatype, o->layer,
-                                                             o->datatype, rule, t);
-                d.after = checks::min_enclosure_of_polygons(oa, ia, cell_name, tech, a.layer, a.datatype, o->layer,
-                                                            o->datatype, rule, t);
-                break;
-            }
-            case RuleKind::Tag::GridAlignment:
-                if (!o) checks::grid_violations_of_shape(s, cell_name, a.layer, a.datatype, rule, t, d.after);
-                break;
-            case RuleKind::Tag::Angle:
-                if (!o) checks::angle_violations_of_shape(s, cell_name, a.layer, a.datatype, rule, d.after);
-                break;
-            case RuleKind::Tag::MinNotch:
-            case RuleKind::Tag::MinArea: break;
-        }
-        add(std::move(d));
+        if (!e.enabled || !evaluated(e.rule)) continue;
+        const std::optional<LayerId> o = e.rule.scope.other();
+        if (e.rule.scope.layer().layer != L && !(o && o->layer == L)) continue;
+        deltas.push_back(recheck(around, tech, e.rule));
     }
 
     // New findings are judged against the full result before the insertion;
@@ -438,7 +398,6 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
         for (const Violation& v : d.after) ++st.fingerprints[violation_fingerprint(v)];
     }
     st.version = cell.version();
-    last_check_seconds_ = std::chrono::duration<double>((t1 - t0) + (Clock::now() - t2)).count();
     return out;
 }
 

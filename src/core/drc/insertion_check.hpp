@@ -9,7 +9,6 @@
 // rule, layers, message and value to an old one is not reported again.
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -30,22 +29,15 @@ std::string violation_fingerprint(const rules::Violation& v);
 // two-layer findings; actual in its shortest form).
 std::string insertion_warning_text(const rules::Violation& v);
 
-// Hands each violation's warning text to the engine's warning sink
-// (util/warning_sink.hpp), in order.
-void warn_insertion_violations(std::span<const rules::Violation> violations);
-
-// Inserts the shape the way an unchecked insertion does (add_shape_unchecked
-// then compact_boundaries) and returns the violations it introduced, in the
-// order the driver's result after the insertion lists them: the plain
-// procedure, two full driver runs.
-std::vector<rules::Violation> insert_and_check_full(library::Cell& cell, const tech::Technology& tech,
-                                             ids::LayerId layer, geo::Shape shape);
-
-// The same answer, kept fast across many insertions into one cell: it holds
-// the fingerprints of the cell's current result and recomputes only what the
-// new shape can change. It recognises a cell or technology that changed
-// behind its back (cell version, rule revision, identity) and then starts
-// over with a full run (so does a copy of the checker).
+// The automatic check of a checked insertion: inserts the shape the way an
+// unchecked insertion does (add_shape_unchecked) and returns the violations
+// it introduced, in the order the driver's result after the insertion lists
+// them (the answer of two full driver runs, before and after). It holds
+// the fingerprints of the cell's current result and recomputes only what
+// the new shape can change (each rule's reach, drc/rule_table.hpp). It
+// recognises a cell or technology that changed behind its back (cell
+// version, rule revision, identity) and then starts over with a full run
+// (so does a copy of the checker).
 class InsertionChecker {
 public:
     InsertionChecker();
@@ -57,13 +49,9 @@ public:
 
     std::vector<rules::Violation> insert_and_check(library::Cell& cell, const tech::Technology& tech,
                                             ids::LayerId layer, geo::Shape shape);
-    // Whether the last call took the incremental path (for tests and
-    // benchmarks; the answer is the same either way).
+    // Whether the last call took the incremental path (the answer is the
+    // same either way; tests read it to know both paths ran).
     bool last_was_incremental() const { return last_incremental_; }
-    // Seconds the last incremental call spent checking, that is without the
-    // insertion itself (which keeps the layer's keep-out boundary current);
-    // 0 after a full run. For benchmarks.
-    double last_check_seconds() const { return last_check_seconds_; }
 
     // Forget everything. Call it when the technology was replaced or
     // changed in a way its rule revision does not count (names, grid).
@@ -74,7 +62,6 @@ public:
 private:
     std::unique_ptr<State> state_;
     bool last_incremental_ = false;
-    double last_check_seconds_ = 0.0;
 };
 
 }  // namespace qel::drc

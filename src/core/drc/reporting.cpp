@@ -244,4 +244,10 @@ std::string render_report_with_sources(std::span<const Violation> violations,
     return out;
 }
 
+std::string render_result(const rules::DrcResult& r, bool color) {
+    std::string out = render_report_with_sources(r.violations, {}, std::nullopt, color);
+    if (!r.skipped.empty()) out += fmt::format("\n  ({} rules skipped — check not yet implemented)\n", r.skipped.size());
+    return out;
+}
+
 }  // namespace qel::drc

@@ -12,6 +12,7 @@
 
 #include "diag/diagnostic.hpp"
 #include "drc/source_context.hpp"
+#include "rules/drc_result.hpp"
 #include "rules/violation.hpp"
 
 namespace qel::drc {
@@ -70,5 +71,10 @@ std::string render_summary(std::span<const rules::Violation> violations, bool co
 std::string render_report_with_sources(std::span<const rules::Violation> violations,
                                        std::span<const std::optional<SourceContext>> created,
                                        const std::optional<SourceContext>& checked, bool color);
+
+// A driver result: its violations as render_report_with_sources renders
+// them (no contexts), then, when rules were skipped, the line
+// "\n  ({n} rules skipped — check not yet implemented)\n".
+std::string render_result(const rules::DrcResult& result, bool color);
 
 }  // namespace qel::drc

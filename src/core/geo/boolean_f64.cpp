@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "geo/boolean.hpp"
+
 namespace qel::geo {
 namespace {
 
@@ -16,31 +18,16 @@ std::optional<BooleanError> validate(std::span<const PolygonF64> polys) {
     return std::nullopt;
 }
 
-std::vector<std::vector<Vector2>> contours_of(std::span<const PolygonF64> polys) {
-    std::vector<std::vector<Vector2>> out;
-    out.reserve(polys.size());
-    for (const PolygonF64& p : polys) out.push_back(p.vertices());
-    return out;
-}
-
 }  // namespace
 
 std::vector<PolygonF64> run_f64(std::vector<std::vector<Vector2>> subject, std::vector<std::vector<Vector2>> clip,
                                 BoolOp op) {
-    auto contours = clipper::overlay_f64(subject, clip, op);
-    std::vector<PolygonF64> out;
-    out.reserve(contours.size());
-    for (auto& c : contours) out.emplace_back(std::move(c), PolygonKind::Unclassified);
-    return out;
+    return polygons_of<PolygonF64>(clipper::overlay_f64(subject, clip, op), PolygonKind::Unclassified);
 }
 
 std::expected<std::vector<PolygonF64>, BooleanError> difference_f64(std::span<const PolygonF64> subject,
                                                                     std::span<const PolygonF64> clip) {
-    if (subject.empty()) return std::vector<PolygonF64>{};
-    if (auto e = validate(subject)) return std::unexpected(*e);
-    if (clip.empty()) return run_f64(contours_of(subject), {}, BoolOp::UnionSubject);
-    if (auto e = validate(clip)) return std::unexpected(*e);
-    return run_f64(contours_of(subject), contours_of(clip), BoolOp::Difference);
+    return checked_difference(subject, clip, validate, run_f64);
 }
 
 std::expected<std::vector<PolygonF64>, BooleanError> intersection_f64(std::span<const PolygonF64> a,

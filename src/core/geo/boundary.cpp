@@ -9,7 +9,9 @@
 #include "geo/boundary_pieces.hpp"
 #include "geo/clipper_adapter.hpp"
 #include "geo/offset.hpp"
+#include "geo/predicates.hpp"
 #include "geo/tiled_union.hpp"
+#include "geo/touching_clusters.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {
@@ -24,10 +26,8 @@ public:
     util::SpatialIndex regular;
     util::SpatialIndex odd;
 
-    static util::IndexBox to_index(const AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
-
     void insert(uint32_t pos, const AABB& box) {
-        const util::IndexBox b = to_index(box);
+        const util::IndexBox b = index_box(box);
         (b.is_proper() ? regular : odd).insert(pos, b);
     }
     void remove(uint32_t pos) {
@@ -40,7 +40,7 @@ public:
     }
     // Every stored position whose box touches q.
     void query(const AABB& q, std::vector<uint32_t>& out) const {
-        const util::IndexBox b = to_index(q);
+        const util::IndexBox b = index_box(q);
         const auto add = [&](uint32_t id) { out.push_back(id); };
         regular.query(b, add);
         odd.query(b, add);
@@ -49,9 +49,9 @@ public:
     // boxes old inside grown: the strips of grown outside old.
     void query_growth(const AABB& old, const AABB& grown, std::vector<uint32_t>& out) const {
         const auto add = [&](uint32_t id) { out.push_back(id); };
-        odd.query(to_index(grown), add);
-        if (!to_index(old).is_proper()) {
-            regular.query(to_index(grown), add);
+        odd.query(index_box(grown), add);
+        if (!index_box(old).is_proper()) {
+            regular.query(index_box(grown), add);
             return;
         }
         // Left and right strips span the full height; top and bottom strips
@@ -275,63 +275,29 @@ Boundary Boundary::expand_round(int32_t amount, double step) const {
 Boundary Boundary::merged(size_t tile_edges) const {
     settle();
     const size_t n = shapes_.size();
-    // Groups: shapes whose boxes touch, transitively (paths and polygons of
-    // fewer than 3 vertices stay alone). A union-find over index queries.
-    std::vector<uint32_t> parent(n);
-    for (size_t i = 0; i < n; ++i) parent[i] = static_cast<uint32_t>(i);
-    const auto find = [&](uint32_t x) {
-        while (parent[x] != x) x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    std::vector<char> alone(n, 0);
-    {
-        util::SpatialIndex ix;
-        std::vector<util::SpatialIndex::Entry> entries;
-        entries.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            const Shape& s = shapes_[i];
-            const util::IndexBox b = BoundaryIndex::to_index(s.aabb());
-            if (s.is_path() || !b.is_proper() || (s.polygon() && s.polygon()->vertices().size() < 3)) {
-                alone[i] = 1;
-                continue;
-            }
-            entries.push_back({b, static_cast<uint32_t>(i)});
-        }
-        ix.insert_many(entries);
-        for (const auto& e : entries) {
-            ix.query(e.box, [&](uint32_t j) {
-                if (j <= e.id) return;
-                const uint32_t a = find(e.id), b = find(j);
-                if (a != b) parent[std::max(a, b)] = std::min(a, b);
-            });
-        }
-    }
-    // Members of each group, groups in the order of their first shape.
-    std::vector<uint32_t> first_of(n, UINT32_MAX), next(n, UINT32_MAX), last(n, UINT32_MAX);
-    std::vector<uint32_t> roots;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = alone[i] ? static_cast<uint32_t>(i) : find(static_cast<uint32_t>(i));
-        if (first_of[r] == UINT32_MAX) {
-            first_of[r] = static_cast<uint32_t>(i);
-            roots.push_back(r);
-        } else {
-            next[last[r]] = static_cast<uint32_t>(i);
-        }
-        last[r] = static_cast<uint32_t>(i);
+    // Groups: shapes whose boxes touch, transitively (paths, improper
+    // boxes and polygons of fewer than 3 vertices stay alone).
+    std::vector<AABB> boxes;
+    std::vector<char> take;
+    boxes.reserve(n);
+    take.reserve(n);
+    for (const Shape& s : shapes_) {
+        boxes.push_back(s.aabb());
+        take.push_back(!(s.is_path() || !index_box(boxes.back()).is_proper() ||
+                         (s.polygon() && s.polygon()->vertices().size() < 3)));
     }
     Boundary out;
     out.shapes_.reserve(n);
     const bool holes = !holes_.empty();
-    for (uint32_t r : roots) {
-        const uint32_t head = first_of[r];
-        const bool single = next[head] == UINT32_MAX;
-        if (single && !(holes && holes_[head])) {
-            out.push(shapes_[head]);
-            continue;
+    for_each_touching_cluster(boxes, take, [&](std::span<const uint32_t> group) {
+        if (group.size() == 1 && !(holes && holes_[group[0]])) {
+            out.push(shapes_[group[0]]);
+            return;
         }
         std::vector<std::vector<Vertex>> contours;
+        contours.reserve(group.size());
         bool any_hole = false;
-        for (uint32_t i = head; i != UINT32_MAX; i = next[i]) {
+        for (uint32_t i : group) {
             const bool hole = holes && holes_[i];
             any_hole |= hole;
             contours.push_back(contour_of(shapes_[i], hole));
@@ -345,7 +311,7 @@ Boundary Boundary::merged(size_t tile_edges) const {
             else
                 out.push(Shape(Polygon(std::move(u))));
         }
-    }
+    });
     return out;
 }
 
@@ -384,7 +350,7 @@ void Boundary::compact_indexed() {
         std::vector<util::SpatialIndex::Entry> fresh_regular;
         for (size_t p = clean_; p < shapes_.size(); ++p) {
             if (shapes_[p].is_path()) continue;
-            const util::IndexBox b = BoundaryIndex::to_index(shapes_[p].aabb());
+            const util::IndexBox b = index_box(shapes_[p].aabb());
             if (b.is_proper())
                 fresh_regular.push_back({b, static_cast<uint32_t>(p)});
             else
@@ -464,7 +430,6 @@ void Boundary::compact_indexed() {
         members.push_back(swap_remove(p));
         members.push_back(swap_remove(h));
         AABB cbox = AABB::unite(members[0].aabb(), members[1].aabb());
-        size_t lowest = h;
         ix.query(cbox, found);
         claim_found();
         size_t pos = 0;
@@ -480,7 +445,6 @@ void Boundary::compact_indexed() {
             const size_t j = *it;
             claimed.erase(it);
             members.push_back(swap_remove(j));
-            lowest = std::min(lowest, j);
             const AABB grown = AABB::unite(cbox, members.back().aabb());
             if (!(grown == cbox)) {
                 ix.query_growth(cbox, grown, found);
@@ -537,7 +501,6 @@ void Boundary::compact_indexed() {
                 if (id > m && id < frontier) queued.push(id);
             found.clear();
         }
-        (void)lowest;  // every queued slot is >= lowest: the prefix below it is untouched
     }
 
     clean_ = shapes_.size();

@@ -149,13 +149,10 @@ public:
     // Whether the shape overlaps the region (Shape::intersects against the
     // pieces whose boxes touch the shape's box).
     bool intersects(const Shape& other) const;
-    // Calls f(piece) for every hole-free piece of the region whose box
-    // touches `box` (closed boxes); the pieces together cover exactly the
-    // region. f must not change the boundary.
-    template <class F>
-    void for_each_piece_near(const AABB& box, F&& f) const;
     // Every hole-free piece (the shapes themselves when there is no hole).
     std::vector<Shape> pieces() const;
+    // The hole-free pieces whose boxes touch `box` (through the query index).
+    std::vector<Shape> pieces_near(const AABB& box) const;
 
 private:
     friend class RegionIndex;
@@ -169,9 +166,6 @@ private:
         if (pending_) const_cast<Boundary*>(this)->run_pending();
     }
     void run_pending();
-    // Calls visit(i, piece) on the pieces near box; i is a piece number
-    // unique within this boundary.
-    void visit_near(const AABB& box, const std::function<void(size_t, const Shape&)>& visit) const;
 
     // Mutable so that settle() may run from a const reader even on a const
     // Boundary (only the representation changes, never the region).
@@ -187,10 +181,5 @@ private:
     mutable std::unique_ptr<RegionIndex> region_;
     mutable bool pending_ = false;
 };
-
-template <class F>
-void Boundary::for_each_piece_near(const AABB& box, F&& f) const {
-    visit_near(box, [&f](size_t, const Shape& s) { f(s); });
-}
 
 }  // namespace qel::geo

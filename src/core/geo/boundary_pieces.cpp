@@ -81,14 +81,14 @@ RegionIndex::RegionIndex(const Boundary& b) {
         util::SpatialIndex hole_boxes;
         std::vector<util::SpatialIndex::Entry> entries;
         for (size_t i = 0; i < shapes.size(); ++i)
-            if (b.holes_[i]) entries.push_back({to_index(shapes[i].aabb()), static_cast<uint32_t>(i)});
+            if (b.holes_[i]) entries.push_back({index_box(shapes[i].aabb()), static_cast<uint32_t>(i)});
         hole_boxes.insert_many(entries);
         Contours contours;
         for (size_t i = 0; i < shapes.size(); ++i) {
             const Shape& s = shapes[i];
             if (s.is_path()) continue;
             bool touches = b.holes_[i] != 0;
-            if (!touches) hole_boxes.query(to_index(s.aabb()), [&](uint32_t) { touches = true; });
+            if (!touches) hole_boxes.query(index_box(s.aabb()), [&](uint32_t) { touches = true; });
             if (!touches) continue;
             std::vector<Vertex> v = s.to_polygon().vertices();
             if (v.size() < 3) continue;
@@ -100,7 +100,7 @@ RegionIndex::RegionIndex(const Boundary& b) {
             cut_holes(clipper::overlay_int_signed(contours, {}, clipper::BoolOp::UnionSubject));
         std::vector<util::SpatialIndex::Entry> cut_entries;
         for (Polygon& p : pieces) {
-            cut_entries.push_back({to_index(p.aabb()), static_cast<uint32_t>(cut_.size())});
+            cut_entries.push_back({index_box(p.aabb()), static_cast<uint32_t>(cut_.size())});
             cut_.emplace_back(std::move(p));
         }
         cut_index_.insert_many(cut_entries);
@@ -110,7 +110,7 @@ RegionIndex::RegionIndex(const Boundary& b) {
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (holes && involved[i]) continue;
         if (holes && b.holes_[i]) continue;  // a hole too thin to take part stays out
-        const util::IndexBox box = to_index(shapes[i].aabb());
+        const util::IndexBox box = index_box(shapes[i].aabb());
         free_.push_back(static_cast<uint32_t>(i));
         if (box.is_proper())
             entries.push_back({box, static_cast<uint32_t>(i)});
@@ -128,7 +128,7 @@ bool RegionIndex::add_solid(const Boundary& b, size_t pos) {
 }
 
 void RegionIndex::add_piece_position(const AABB& box, size_t pos) {
-    const util::IndexBox ib = to_index(box);
+    const util::IndexBox ib = index_box(box);
     free_.push_back(static_cast<uint32_t>(pos));
     if (ib.is_proper())
         shapes_index_.insert(static_cast<uint32_t>(pos), ib);
@@ -161,19 +161,9 @@ std::vector<Shape> Boundary::pieces() const {
     return out;
 }
 
-void Boundary::visit_near(const AABB& box, const std::function<void(size_t, const Shape&)>& visit) const {
-    region_index().visit(*this, box, visit);
-}
-
 namespace {
 
-int32_t clamp_i32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-AABB grown(const AABB& b, int64_t r) {
-    return {{clamp_i32(b.min.x - r), clamp_i32(b.min.y - r)}, {clamp_i32(b.max.x + r), clamp_i32(b.max.y + r)}};
-}
+using util::clamp_i32;
 
 bool covers(const AABB& outer, const AABB& inner) {
     return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.max.x >= inner.max.x &&
@@ -236,7 +226,7 @@ bool measure_near(const Boundary& region, const RegionIndex& index, const Shape&
         return hit;
     }
     for (int64_t r = 256;; r *= 4) {
-        const AABB query = grown(qb, r);
+        const AABB query = grown_box(qb, r);
         measure(query);
         if (hit) return true;
         if (best_distance <= static_cast<double>(r) || covers(query, rb)) break;
@@ -264,6 +254,14 @@ bool measure_near(const Boundary& region, const RegionIndex& index, const Shape&
 }
 
 }  // namespace
+
+std::vector<Shape> Boundary::pieces_near(const AABB& box) const {
+    std::vector<Shape> out;
+    settle();
+    if (shapes_.empty()) return out;
+    region_index().visit(*this, box, [&](size_t, const Shape& s) { out.push_back(s); });
+    return out;
+}
 
 Proximity Boundary::distance(const Boundary& other) const {
     if (empty() || other.empty()) return Proximity::neutral();

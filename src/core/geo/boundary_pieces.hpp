@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geo/aabb.hpp"
+#include "geo/predicates.hpp"
 #include "geo/shape.hpp"
 #include "util/spatial_index.hpp"
 
@@ -53,7 +54,6 @@ public:
     size_t memory_bytes() const;
 
 private:
-    static util::IndexBox to_index(const AABB& a) { return {a.min.x, a.min.y, a.max.x, a.max.y}; }
     void add_piece_position(const AABB& box, size_t pos);
     const Shape& shape_at(const Boundary& b, size_t pos) const;
 
@@ -74,7 +74,7 @@ inline const Shape& RegionIndex::shape_at(const Boundary& b, size_t pos) const {
 
 template <class F>
 void RegionIndex::visit(const Boundary& b, const AABB& box, F&& f) const {
-    const util::IndexBox q = to_index(box);
+    const util::IndexBox q = index_box(box);
     shapes_index_.query(q, [&](uint32_t id) { f(size_t{id}, shape_at(b, id)); });
     for (uint32_t id : odd_) f(size_t{id}, shape_at(b, id));
     if (!cut_.empty())

@@ -31,45 +31,45 @@ void make_ccw(CPath& p) {
     if (ClipperLib::Area(p) < 0) ClipperLib::ReversePath(p);
 }
 
-CPaths to_clipper(const IntContours& contours, bool normalise = true) {
-    CPaths out;
-    out.reserve(contours.size());
-    for (const auto& c : contours) {
-        CPath p;
-        p.reserve(c.size());
-        for (Vertex v : c) p.emplace_back(v.x, v.y);
-        if (normalise) make_ccw(p);
-        out.push_back(std::move(p));
-    }
-    return out;
+// Integer and float contours differ only in how a point crosses over:
+// integer coordinates as they are, float ones through the fixed scale.
+IntPoint to_point(Vertex v) { return {v.x, v.y}; }
+IntPoint to_point(Vector2 v) { return {scale_in(v.x), scale_in(v.y)}; }
+// Integer inputs give integer outputs inside their own range.
+void from_point(IntPoint q, Vertex& v) { v = {static_cast<int32_t>(q.X), static_cast<int32_t>(q.Y)}; }
+void from_point(IntPoint q, Vector2& v) {
+    v = {static_cast<double>(q.X) / kFloatScale, static_cast<double>(q.Y) / kFloatScale};
 }
 
-CPath to_clipper(std::span<const Vector2> c) {
+template <class P>
+CPath to_clipper(std::span<const P> c) {
     CPath p;
     p.reserve(c.size());
-    for (Vector2 v : c) p.emplace_back(scale_in(v.x), scale_in(v.y));
+    for (P v : c) p.push_back(to_point(v));
     return p;
 }
 
-CPaths to_clipper(const F64Contours& contours, bool keep_winding = false) {
+// Each contour made counter-clockwise unless `keep_winding`.
+template <class P>
+CPaths to_clipper(const std::vector<std::vector<P>>& contours, bool keep_winding) {
     CPaths out;
     out.reserve(contours.size());
     for (const auto& c : contours) {
-        out.push_back(to_clipper(std::span<const Vector2>(c)));
+        out.push_back(to_clipper(std::span<const P>(c)));
         if (!keep_winding) make_ccw(out.back());
     }
     return out;
 }
 
-F64Contours from_clipper_f64(const CPaths& paths) {
-    F64Contours out;
+// Paths of fewer than 3 points are dropped.
+template <class P>
+std::vector<std::vector<P>> from_clipper(const CPaths& paths) {
+    std::vector<std::vector<P>> out;
     out.reserve(paths.size());
     for (const CPath& p : paths) {
         if (p.size() < 3) continue;
-        std::vector<Vector2> c;
-        c.reserve(p.size());
-        for (const IntPoint& q : p)
-            c.push_back({static_cast<double>(q.X) / kFloatScale, static_cast<double>(q.Y) / kFloatScale});
+        std::vector<P> c(p.size());
+        for (size_t i = 0; i < p.size(); ++i) from_point(p[i], c[i]);
         out.push_back(std::move(c));
     }
     return out;
@@ -104,41 +104,27 @@ CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op,
     return solution;
 }
 
-IntContours from_clipper_int(const CPaths& solution) {
-    IntContours out;
-    out.reserve(solution.size());
-    for (const CPath& p : solution) {
-        if (p.size() < 3) continue;
-        std::vector<Vertex> c;
-        c.reserve(p.size());
-        // Integer inputs give integer outputs inside their own range.
-        for (const IntPoint& q : p) c.push_back({static_cast<int32_t>(q.X), static_cast<int32_t>(q.Y)});
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
 }  // namespace
 
 IntContours overlay_int(const IntContours& subject, const IntContours& clip, BoolOp op) {
-    return from_clipper_int(execute(to_clipper(subject), to_clipper(clip), op));
+    return from_clipper<Vertex>(execute(to_clipper(subject, false), to_clipper(clip, false), op));
 }
 
 IntContours overlay_int_signed(const IntContours& subject, const IntContours& clip, BoolOp op) {
-    return from_clipper_int(
-        execute(to_clipper(subject, false), to_clipper(clip, false), op, ClipperLib::pftPositive));
+    return from_clipper<Vertex>(
+        execute(to_clipper(subject, true), to_clipper(clip, true), op, ClipperLib::pftPositive));
 }
 
 IntContours overlay_int_wound(const IntContours& subject, const IntContours& clip, BoolOp op) {
-    return from_clipper_int(execute(to_clipper(subject, false), to_clipper(clip, false), op));
+    return from_clipper<Vertex>(execute(to_clipper(subject, true), to_clipper(clip, true), op));
 }
 
 F64Contours overlay_f64(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
-    return from_clipper_f64(execute(to_clipper(subject), to_clipper(clip), op));
+    return from_clipper<Vector2>(execute(to_clipper(subject, false), to_clipper(clip, false), op));
 }
 
 F64Contours overlay_f64_wound(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
-    return from_clipper_f64(execute(to_clipper(subject, true), to_clipper(clip, true), op));
+    return from_clipper<Vector2>(execute(to_clipper(subject, true), to_clipper(clip, true), op));
 }
 
 double mitre_limit_for(double angle) { return 1.0 / std::sin(angle / 2.0); }
@@ -168,7 +154,7 @@ F64Contours offset_f64(std::span<const Vector2> contour, double distance, Join j
     } catch (const std::exception& e) {
         throw InternalError(std::string("polygon offset failed: ") + e.what());
     }
-    return from_clipper_f64(solution);
+    return from_clipper<Vector2>(solution);
 }
 
 }  // namespace qel::geo::clipper

@@ -31,7 +31,7 @@
 #include <span>
 #include <vector>
 
-#include "geo/contour_area.hpp"
+#include "geo/predicates.hpp"
 #include "geo/vector2.hpp"
 #include "geo/vertex.hpp"
 

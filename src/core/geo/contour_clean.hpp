@@ -1,20 +1,15 @@
 #pragma once
-// Exact turn tests on integer vertices and the contour clean-up built on
-// them, shared by the sweep triangulation and the tiled union.
+// The contour clean-up built on the exact turn test, shared by the sweep
+// triangulation and the tiled union.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "geo/predicates.hpp"
 #include "geo/vertex.hpp"
 
 namespace qel::geo {
-
-// Cross product of (a - o) and (b - o), exact in 128 bits for any 32-bit
-// vertices: positive when o, a, b turn left, zero when they are in line.
-inline __int128 exact_cross(Vertex o, Vertex a, Vertex b) {
-    return __int128{int64_t{a.x} - o.x} * (int64_t{b.y} - o.y) - __int128{int64_t{a.y} - o.y} * (int64_t{b.x} - o.x);
-}
 
 // The closed contour without repeated vertices and without any vertex in
 // line with its neighbours (spikes included): the same region, fewer

@@ -7,20 +7,13 @@
 namespace qel::geo {
 namespace {
 
-double cross(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
-
 // A proper crossing of an edge of K with an edge of M, away from the ends.
 bool edges_cross(std::span<const Vector2> k, std::span<const Vector2> m) {
     const size_t nk = k.size(), nm = m.size();
     for (size_t i = 0; i < nk; ++i) {
         const Vector2 P = k[i], Q = k[(i + 1) % nk];
         for (size_t j = 0; j < nm; ++j) {
-            const Vector2 U = m[j], V = m[(j + 1) % nm];
-            const double B = cross(Q - P, V - U);
-            if (std::fabs(B) < 1e-10) continue;
-            const double t = cross(U - P, V - U) / B;
-            const double s = cross(U - P, Q - P) / B;
-            if (1e-9 < t && t < 0.999999999 && 1e-9 < s && s < 0.999999999) return true;
+            if (edges_cross_properly(P, Q, m[j], m[(j + 1) % nm])) return true;
         }
     }
     return false;

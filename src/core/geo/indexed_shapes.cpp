@@ -7,21 +7,12 @@
 #include <unordered_set>
 
 #include "geo/gjk.hpp"
+#include "geo/predicates.hpp"
 
 namespace qel::geo {
 namespace {
 
-util::IndexBox to_index(const AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
-
-int32_t clamp_i32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-AABB grown(const AABB& b, int64_t r) {
-    return {{clamp_i32(int64_t{b.min.x} - r), clamp_i32(int64_t{b.min.y} - r)},
-            {clamp_i32(int64_t{b.max.x} + r), clamp_i32(int64_t{b.max.y} + r)}};
-}
+using util::clamp_i32;
 
 bool contains(const AABB& outer, const AABB& inner) {
     return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
@@ -153,7 +144,7 @@ void IndexedShapes::push(Shape shape) {
     if (b.is_empty())
         odd_.push_back(pos);
     else
-        index_.insert(pos, to_index(b));
+        index_.insert(pos, index_box(b));
     shapes_.push_back(std::move(shape));
 }
 
@@ -167,7 +158,7 @@ void IndexedShapes::push_all(std::span<const Shape> shapes) {
         if (b.is_empty())
             odd_.push_back(pos);
         else
-            batch.push_back({to_index(b), pos});
+            batch.push_back({index_box(b), pos});
         shapes_.push_back(s);
     }
     index_.insert_many(batch);
@@ -177,10 +168,10 @@ void IndexedShapes::touching(const AABB& box, std::vector<uint32_t>& out) const 
     out.insert(out.end(), odd_.begin(), odd_.end());
     if (box.is_empty()) {
         // A box that says nothing about where its shape is meets everything.
-        index_.query(to_index(aabb_), [&](uint32_t id) { out.push_back(id); });
+        index_.query(index_box(aabb_), [&](uint32_t id) { out.push_back(id); });
         return;
     }
-    index_.query(to_index(box), [&](uint32_t id) { out.push_back(id); });
+    index_.query(index_box(box), [&](uint32_t id) { out.push_back(id); });
 }
 
 Proximity IndexedShapes::distance_from(const Shape& a) const {
@@ -215,9 +206,9 @@ Proximity IndexedShapes::distance_from(const Shape& a) const {
     // Nearest shape: widen a window until the best distance found lies
     // inside it; a shape outside the window is farther than its width.
     for (int64_t r = start;; r *= 4) {
-        const AABB w = grown(box, r);
+        const AABB w = grown_box(box, r);
         ids.clear();
-        index_.query(to_index(w), [&](uint32_t id) { ids.push_back(id); });
+        index_.query(index_box(w), [&](uint32_t id) { ids.push_back(id); });
         eval_within(ev, ids, todo, [&](uint32_t id) { return box_gap(box, shapes_[id].aabb()); },
                     [&] { return ev.nearest(); });
         if (ev.nearest() <= static_cast<double>(r) || contains(w, aabb_)) break;
@@ -232,7 +223,7 @@ Proximity IndexedShapes::distance_from(const Shape& a) const {
         for (int64_t len = start;; len *= 4) {
             const AABB c = corridor(box, d, len);
             ids.clear();
-            index_.query(to_index(c), [&](uint32_t id) { ids.push_back(id); });
+            index_.query(index_box(c), [&](uint32_t id) { ids.push_back(id); });
             eval_within(ev, ids, todo, [&](uint32_t id) { return directional_gap(box, shapes_[id].aabb(), d); },
                         [&] { return ev.travel(d); });
             if (ev.travel(d) <= static_cast<double>(len) || reaches_end(c, aabb_, d) || len > limit)

@@ -5,8 +5,8 @@
 #include <functional>
 #include <set>
 
-#include "geo/contour_area.hpp"
 #include "geo/contour_clean.hpp"
+#include "geo/predicates.hpp"
 
 namespace qel::geo {
 namespace {

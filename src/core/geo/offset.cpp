@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geo/clipper_adapter.hpp"
+#include "geo/predicates.hpp"
 #include "geo/shape.hpp"
 #include "util/saturate.hpp"
 
@@ -64,15 +65,10 @@ std::vector<PolygonF64> Polygon::offset(int32_t amount) const {
 std::vector<Shape> Shape::offset(int32_t amount) const {
     std::vector<Shape> out;
     if (const Rectangle* r = rectangle()) {
-        // 64-bit arithmetic saturated to i32: growing a box near the edge of
-        // the coordinate range clamps instead of wrapping round.
-        const AABB b = r->aabb();
-        const int64_t a = amount;
-        const Vertex lo{util::saturate_i32(static_cast<double>(int64_t{b.min.x} - a)),
-                        util::saturate_i32(static_cast<double>(int64_t{b.min.y} - a))};
-        const Vertex hi{util::saturate_i32(static_cast<double>(int64_t{b.max.x} + a)),
-                        util::saturate_i32(static_cast<double>(int64_t{b.max.y} + a))};
-        if (lo.x < hi.x && lo.y < hi.y) out.emplace_back(Rectangle(lo, hi));
+        // Saturated: growing a box near the edge of the coordinate range
+        // clamps instead of wrapping round.
+        const AABB g = grown_box(r->aabb(), amount);
+        if (g.min.x < g.max.x && g.min.y < g.max.y) out.emplace_back(Rectangle(g.min, g.max));
         return out;
     }
     if (const Polygon* p = polygon()) {

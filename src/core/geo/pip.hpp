@@ -19,25 +19,42 @@ bool point_in_polygon(std::span<const Vector2> vertices, double x, double y, dou
 // relative to the query point, as a pair {f, e}; `direction(i, f, e)` gives
 // the edge vector and its |dx| + |dy| as a pair, read only for edges that
 // cross the query's horizontal line.
+//
+// One edge of that loop: f and e are the edge's ends relative to the query
+// point, `direction()` gives {edge vector, |dx| + |dy|} and is read only for
+// an edge that crosses the query's horizontal line. Returns the edge's part
+// of twice the winding number; sets `on` (and returns 0) when the point
+// lies within eps of the edge. Callers that visit edges in their own order
+// (an index query) sum the terms themselves: the answer does not depend on
+// the order.
+template <class Direction>
+int winding_term(Vector2 f, Vector2 e, double eps, Direction direction, bool& on) {
+    if (std::fabs(f.y) <= eps && std::fabs(e.y) <= eps) {
+        if (std::min(f.x, e.x) - eps <= 0 && 0 <= std::max(f.x, e.x) + eps) on = true;
+        return 0;
+    }
+    const double side = f.y * e.y;
+    if (side > 0) return 0;
+    const auto [d, manhattan] = direction();
+    const double c = f.y * d.x - f.x * d.y;
+    if (manhattan * eps + eps * eps >= std::fabs(c)) {
+        on = true;
+        return 0;
+    }
+    const int weight = side < 0 ? 2 : 1;
+    if (d.y > 0 && c > 0) return weight;
+    if (d.y <= 0 && c < 0) return -weight;
+    return 0;
+}
+
 template <class Ends, class Direction>
 bool winding_contains(std::size_t n, double eps, Ends ends, Direction direction) {
     int winding = 0;
+    bool on = false;
     for (std::size_t i = 0; i < n; ++i) {
         const auto [f, e] = ends(i);
-        if (std::fabs(f.y) <= eps && std::fabs(e.y) <= eps) {
-            if (std::min(f.x, e.x) - eps <= 0 && 0 <= std::max(f.x, e.x) + eps) return true;
-            continue;
-        }
-        const double side = f.y * e.y;
-        if (side > 0) continue;
-        const auto [d, manhattan] = direction(i, f, e);
-        const double c = f.y * d.x - f.x * d.y;
-        if (manhattan * eps + eps * eps >= std::fabs(c)) return true;
-        const int weight = side < 0 ? 2 : 1;
-        if (d.y > 0 && c > 0)
-            winding += weight;
-        else if (d.y <= 0 && c < 0)
-            winding -= weight;
+        winding += winding_term(f, e, eps, [&] { return direction(i, f, e); }, on);
+        if (on) return true;
     }
     return winding != 0;
 }

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "geo/boolean_f64.hpp"
-#include "geo/contour_area.hpp"
 #include "geo/offset.hpp"
+#include "geo/predicates.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {
@@ -25,8 +25,6 @@ const std::vector<Vector2>& points_of(const PolygonF64& p) { return p.vertices()
 // from the origin, and even its sign.
 double signed_area_of(const Polygon& p) { return 0.5 * static_cast<double>(twice_signed_area(p.vertices())); }
 double signed_area_of(const PolygonF64& p) { return p.signed_area(); }
-
-util::IndexBox index_box(const AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
 
 enum class Side { Inside, Outside, On };
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 #include "geo/clipper_adapter.hpp"
-#include "geo/contour_area.hpp"
 #include "geo/contour_clean.hpp"
+#include "geo/edge_gluing.hpp"
+#include "geo/predicates.hpp"
 
 namespace qel::geo {
 namespace {
@@ -325,33 +325,32 @@ private:
     // count takes it away too.)
     void cancel_along(Line& l) {
         if (l.edges.empty()) return;
-        std::vector<int32_t> ts = std::move(l.nodes);
-        for (const Range& e : l.edges) {
-            ts.push_back(e.first);
-            ts.push_back(e.second);
-        }
-        std::sort(ts.begin(), ts.end());
-        ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
-        // Net count of the pieces: rising edges add, falling ones take away.
-        std::vector<int32_t> net(ts.size() + 1, 0);
-        const auto at = [&](int32_t t) { return std::lower_bound(ts.begin(), ts.end(), t) - ts.begin(); };
+        // Rising edges add, falling ones take away; nodes only break the
+        // line, so that chains end where a stretch ends.
+        struct Event {
+            int32_t t;
+            int32_t delta;
+        };
+        std::vector<Event> events;
+        events.reserve(2 * l.edges.size() + l.nodes.size());
+        for (int32_t t : l.nodes) events.push_back({t, 0});
         for (const Range& e : l.edges) {
             const int32_t sign = e.second > e.first ? 1 : -1;
-            net[at(std::min(e.first, e.second))] += sign;
-            net[at(std::max(e.first, e.second))] -= sign;
+            events.push_back({std::min(e.first, e.second), sign});
+            events.push_back({std::max(e.first, e.second), -sign});
         }
-        int32_t count = 0;
-        for (size_t i = 0; i + 1 < ts.size(); ++i) {
-            count += net[i];
-            const Vertex a = point(l.at, count > 0 ? ts[i] : ts[i + 1], l.vertical);
-            const Vertex b = point(l.at, count > 0 ? ts[i + 1] : ts[i], l.vertical);
-            for (int32_t k = 0; k < std::abs(count); ++k) {
+        std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+        for_each_net_stretch(std::span<const Event>(events), [&](int32_t t0, int32_t t1, int count) {
+            const Vertex a = point(l.at, count > 0 ? t0 : t1, l.vertical);
+            const Vertex b = point(l.at, count > 0 ? t1 : t0, l.vertical);
+            for (int k = 0; k < std::abs(count); ++k) {
                 const uint32_t begin = static_cast<uint32_t>(buffer_.size());
                 buffer_.push_back(a);
                 buffer_.push_back(b);
                 chains_.push_back({begin, begin + 2, vertex_key(a), vertex_key(b)});
             }
-        }
+            return true;
+        });
         l.edges = {};
         l.nodes = {};
     }
@@ -359,35 +358,11 @@ private:
     // A closed walk split at every vertex it visits twice, each loop with
     // its collinear vertices dropped.
     static void emit(Contour& walk, Contours& out) {
-        const auto finish_loop = [&out](Contour&& c) {
+        split_at_repeats(std::move(walk), vertex_key, [&out](Contour&& c) {
             c = without_collinear(c);
             if (c.size() >= 3 && twice_signed_area(c) != 0) out.push_back(std::move(c));
-        };
-        std::vector<uint64_t> keys(walk.size());
-        for (size_t i = 0; i < walk.size(); ++i) keys[i] = vertex_key(walk[i]);
-        std::sort(keys.begin(), keys.end());
-        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
-            finish_loop(std::move(walk));
-            walk = Contour{};
-            return;
-        }
-        // On meeting a vertex already on the stack, the part above it is a
-        // loop of its own.
-        std::unordered_map<uint64_t, size_t> at;
-        Contour stack;
-        for (Vertex v : walk) {
-            auto [it, fresh] = at.try_emplace(vertex_key(v), stack.size());
-            if (fresh) {
-                stack.push_back(v);
-                continue;
-            }
-            const size_t p = it->second;
-            Contour loop(stack.begin() + static_cast<ptrdiff_t>(p), stack.end());
-            for (size_t i = p + 1; i < stack.size(); ++i) at.erase(vertex_key(stack[i]));
-            stack.resize(p + 1);
-            finish_loop(std::move(loop));
-        }
-        finish_loop(std::move(stack));
+        });
+        walk = Contour{};
     }
 
     std::vector<Line> lines_;

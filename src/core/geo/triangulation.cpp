@@ -5,13 +5,16 @@
 #include <set>
 
 #include "geo/monotone_triangulation.hpp"
+#include "geo/predicates.hpp"
 #include "util/warning_sink.hpp"
 
 namespace qel::geo {
 namespace {
 
-// Differences are formed in 32-bit (wrapping) arithmetic and multiplied in
-// 64-bit: polygons spanning less than 2^31 units per axis are exact.
+// The ear test's own turn: differences are formed in 32-bit (wrapping)
+// arithmetic and multiplied in 64-bit, as the documented procedure does
+// (polygons spanning less than 2^31 units per axis are exact, and there it
+// equals exact_cross; wider ones keep the documented wrapped answer).
 int64_t cross(Vertex o, Vertex a, Vertex b) {
     const int64_t ax = wrap_sub(a.x, o.x), ay = wrap_sub(a.y, o.y);
     const int64_t bx = wrap_sub(b.x, o.x), by = wrap_sub(b.y, o.y);
@@ -63,14 +66,7 @@ std::vector<Triangle> ear_clipping(std::span<const Vertex> vertices) {
     std::vector<Triangle> triangles;
     if (vertices.size() < 3) return triangles;
     std::vector<Vertex> poly(vertices.begin(), vertices.end());
-    // Each term is below 2^63 in magnitude, but their sum is not: it is
-    // accumulated in 128 bits so only its sign, which is all we use, matters.
-    __int128 twice_area = 0;
-    for (size_t i = 0; i < poly.size(); ++i) {
-        const Vertex a = poly[i], b = poly[(i + 1) % poly.size()];
-        twice_area += int64_t{a.x} * b.y - int64_t{b.x} * a.y;
-    }
-    if (twice_area < 0) std::reverse(poly.begin(), poly.end());
+    if (twice_signed_area(poly) < 0) std::reverse(poly.begin(), poly.end());
     const size_t n = poly.size();
     constexpr size_t kNone = static_cast<size_t>(-1);
     triangles.reserve(n - 2);

@@ -1,13 +1,11 @@
 #include "legalize/block_store.hpp"
 
 #include "errors/internal_error.hpp"
+#include "geo/predicates.hpp"
 
 namespace qel::legalize {
-namespace {
 
-util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
-
-}  // namespace
+using geo::index_box;
 
 BlockStore::BlockStore(Blocks blocks) {
     arena_.reserve(blocks.size());

@@ -24,8 +24,6 @@ int32_t pad_up(double v) {
     return c == kHighest ? c : c + 1;
 }
 
-double cross(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
-
 // Where the segment P-Q runs through the open interior of the convex
 // polygon (orientation sign `r`): each polygon edge keeps the open interval
 // of parameters where the segment is strictly on its inner side; the
@@ -39,8 +37,8 @@ double passage_through(std::span<const Vector2> poly, double r, Vector2 P, Vecto
     const size_t n = poly.size();
     for (size_t i = 0; i < n; ++i) {
         const Vector2 a = poly[i], b = poly[(i + 1) % n];
-        const double g0 = r * cross(b - a, P - a);
-        const double g1 = r * cross(b - a, Q - a);
+        const double g0 = r * (b - a).cross(P - a);
+        const double g1 = r * (b - a).cross(Q - a);
         if (g0 <= 0 && g1 <= 0) return -1;
         if (g0 > 0 && g1 > 0) continue;
         const double tz = g0 / (g0 - g1);
@@ -85,7 +83,7 @@ BlockOutline outline_of(std::span<const Vector2> block) {
         o.min_x = std::min(o.min_x, p.x), o.max_x = std::max(o.max_x, p.x);
         o.min_y = std::min(o.min_y, p.y), o.max_y = std::max(o.max_y, p.y);
         o.sx += p.x, o.sy += p.y;
-        o.area2 += cross(p, q);
+        o.area2 += p.cross(q);
     }
     return o;
 }
@@ -127,23 +125,8 @@ bool PreparedTarget::contains(double x, double y, double eps) const {
                      const auto& ed = es[id];
                      const Vector2 f{ed.start.x - x, ed.start.y - y};
                      const Vector2 e{ed.end.x - x, ed.end.y - y};
-                     if (std::fabs(f.y) <= eps && std::fabs(e.y) <= eps) {
-                         if (std::min(f.x, e.x) - eps <= 0 && 0 <= std::max(f.x, e.x) + eps) on_boundary = true;
-                         return;
-                     }
-                     const double side = f.y * e.y;
-                     if (side > 0) return;
-                     const Vector2 d = ed.delta;
-                     const double c = f.y * d.x - f.x * d.y;
-                     if (ed.manhattan_length * eps + eps * eps >= std::fabs(c)) {
-                         on_boundary = true;
-                         return;
-                     }
-                     const int weight = side < 0 ? 2 : 1;
-                     if (d.y > 0 && c > 0)
-                         winding += weight;
-                     else if (d.y <= 0 && c < 0)
-                         winding -= weight;
+                     winding += geo::winding_term(
+                         f, e, eps, [&] { return std::pair{ed.delta, ed.manhattan_length}; }, on_boundary);
                  });
     return on_boundary || winding != 0;
 }
@@ -166,12 +149,7 @@ bool PreparedTarget::covers(std::span<const Vector2> points) const {
         if (crossed) return;
         const Vector2 P = es[id].start, Q = es[id].end;
         for (size_t j = 0; j < nm; ++j) {
-            const Vector2 U = points[j], V = points[(j + 1) % nm];
-            const double B = cross(Q - P, V - U);
-            if (std::fabs(B) < 1e-10) continue;
-            const double t = cross(U - P, V - U) / B;
-            const double s = cross(U - P, Q - P) / B;
-            if (1e-9 < t && t < 0.999999999 && 1e-9 < s && s < 0.999999999) {
+            if (geo::edges_cross_properly(P, Q, points[j], points[(j + 1) % nm])) {
                 crossed = true;
                 return;
             }

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <tuple>
-#include <unordered_map>
+#include <utility>
+
+#include "geo/edge_gluing.hpp"
 
 namespace qel::legalize {
 namespace {
@@ -32,16 +35,9 @@ uint64_t bits(double v) {
 }
 
 
-struct PointHash {
-    size_t operator()(const Vector2& p) const noexcept {
-        const uint64_t h = bits(p.x) * 0x9e3779b97f4a7c15ull ^ (bits(p.y) + 0x7f4a7c159e3779b9ull);
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
-struct PointEq {
-    bool operator()(const Vector2& a, const Vector2& b) const { return a.x == b.x && a.y == b.y; }
-};
+// A point's identity: its coordinates' bit patterns (equal keys, equal
+// points).
+std::pair<uint64_t, uint64_t> point_key(const Vector2& p) { return {bits(p.x), bits(p.y)}; }
 
 // Parameter along the line: x, except on verticals, where it is y.
 double param(const LineKey& k, Vector2 p) { return k.kind == 1 ? p.y : p.x; }
@@ -111,25 +107,33 @@ std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const Poly
     std::sort(events.begin(), events.end(), [](const LineEvent& x, const LineEvent& y) {
         return std::tie(x.line.kind, x.line.offset, x.t) < std::tie(y.line.kind, y.line.offset, y.t);
     });
-    // 2. Per line, the runs where the net count is not zero are outline.
+    // 2. Per line, the runs where the net count is not zero are outline,
+    // one segment per run of equal count.
     for (size_t i = 0; i < events.size();) {
         const LineKey key = events[i].line;
-        int count = 0;
-        double start = 0;
-        while (i < events.size() && events[i].line == key) {
-            const double t = events[i].t;
-            int next = count;
-            for (; i < events.size() && events[i].line == key && events[i].t == t; ++i) next += events[i].delta;
-            if (next < -1 || next > 1) return std::nullopt;  // overlapping tiles
-            if (next != count) {
-                if (count != 0) {
-                    const Vector2 p = point_at(key, start), q = point_at(key, t);
-                    outline.push_back(count > 0 ? Segment{p, q} : Segment{q, p});
+        size_t j = i;
+        while (j < events.size() && events[j].line == key) ++j;
+        int run = 0;
+        double run_start = 0, run_end = 0;
+        const auto flush = [&] {
+            if (run == 0) return;
+            const Vector2 p = point_at(key, run_start), q = point_at(key, run_end);
+            outline.push_back(run > 0 ? Segment{p, q} : Segment{q, p});
+        };
+        const bool disjoint = geo::for_each_net_stretch(
+            std::span<const LineEvent>(events).subspan(i, j - i), [&](double t0, double t1, int count) {
+                if (count < -1 || count > 1) return false;  // overlapping tiles
+                if (count == run && t0 == run_end) {
+                    run_end = t1;
+                    return true;
                 }
-                start = t;
-                count = next;
-            }
-        }
+                flush();
+                run = count, run_start = t0, run_end = t1;
+                return true;
+            });
+        if (!disjoint) return std::nullopt;
+        flush();
+        i = j;
     }
     // 3. Link the outline into contours. At a vertex with several edges
     // leaving, take the one turning furthest left from where we came.
@@ -173,27 +177,8 @@ std::optional<std::vector<PolygonF64>> unite_disjoint_tiles(std::span<const Poly
         // A contour that passes a vertex twice (outlines touching there) is
         // split into simple loops, as the boolean engine's strictly simple
         // output is: each repeat closes the loop since its first visit.
-        std::vector<Vector2> sorted = contour;
-        std::sort(sorted.begin(), sorted.end(), [](Vector2 a, Vector2 b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); });
-        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
-            emit_loop(std::move(contour), out);  // passes no vertex twice
-            continue;
-        }
-        std::unordered_map<Vector2, size_t, PointHash, PointEq> on_stack;
-        std::vector<Vector2> stack;
-        for (const Vector2& q : contour) {
-            const auto seen = on_stack.find(q);
-            if (seen == on_stack.end()) {
-                on_stack.emplace(q, stack.size());
-                stack.push_back(q);
-                continue;
-            }
-            const size_t from = seen->second;
-            emit_loop(std::vector<Vector2>(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end()), out);
-            for (size_t i = from + 1; i < stack.size(); ++i) on_stack.erase(stack[i]);
-            stack.resize(from + 1);
-        }
-        emit_loop(std::move(stack), out);
+        geo::split_at_repeats(std::move(contour), point_key,
+                              [&out](std::vector<Vector2>&& loop) { emit_loop(std::move(loop), out); });
     }
     return out;
 }

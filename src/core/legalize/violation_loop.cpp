@@ -9,6 +9,7 @@
 #include "errors/internal_error.hpp"
 #include "geo/boolean_f64.hpp"
 #include "geo/pip.hpp"
+#include "geo/predicates.hpp"
 #include "legalize/block_store.hpp"
 #include "legalize/tile_union.hpp"
 #include "legalize/quadtree.hpp"
@@ -155,20 +156,12 @@ void validate_blocks(const Blocks& blocks) {
     }
 }
 
-struct BoxHash {
-    size_t operator()(const geo::AABB& b) const noexcept {
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (int32_t v : {b.min.x, b.min.y, b.max.x, b.max.y}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
-        return static_cast<size_t>(h);
-    }
-};
-
 // Blocks are interior-disjoint tiles except for the half-squares of one
 // finest cell, which the tiling and the repair may emit overlapping (up to
 // all four); those are united per cell (the cell is their common box).
 // Afterwards the tiles are interior-disjoint.
 Blocks with_cells_united(Blocks tiles) {
-    std::unordered_map<geo::AABB, std::vector<size_t>, BoxHash> triangles_by_cell;
+    std::unordered_map<geo::AABB, std::vector<size_t>, geo::BoxHash> triangles_by_cell;
     for (size_t i = 0; i < tiles.size(); ++i)
         if (tiles[i].vertices().size() == 3) triangles_by_cell[tiles[i].aabb()].push_back(i);
     Blocks out;

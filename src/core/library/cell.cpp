@@ -54,11 +54,4 @@ void Cell::add_to_cell_boundary(geo::Shape shape) {
     ++version_;
 }
 
-void Cell::compact_boundaries() {
-    // The live regions of a cell are kept as pushed: each is already exactly
-    // the union of its shapes, and queries on it go through its index
-    // (geo/boundary.hpp). Merged outlines are made by the callers that read
-    // them (a compacted copy), never on insertion. Nothing to do here.
-}
-
 }  // namespace qel::library

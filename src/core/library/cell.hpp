@@ -56,10 +56,9 @@ public:
     Layer& ensure_layer(ids::LayerId layer_id);
 
     // Inserts the shape on (layer, datatype), creating the layer entry if
-    // needed; version += 1. No check and no compaction: the cost does not
-    // depend on how many shapes the cell already holds, so bulk loaders
-    // (file readers) insert everything this way and call
-    // compact_boundaries() once at the end.
+    // needed; version += 1. No check and nothing merged: the layer's region
+    // is its shape list (layer.hpp), so the cost does not depend on how many
+    // shapes the cell already holds.
     void add_shape_unchecked(uint16_t layer, uint16_t datatype, geo::Shape shape);
     void add_shape_unchecked(ids::LayerId layer_id, geo::Shape shape);
 
@@ -79,22 +78,15 @@ public:
     // Derived data, not content: the version stays. The delta is appended
     // and the box grown without compacting: the region is the same, and an
     // insertion loop must not pay for re-merging the whole keep-out each
-    // time; whoever needs it compacted (compact_boundaries) asks for it.
+    // time; a reader that wants merged outlines merges a copy.
     void merge_into_cell_boundary(const geo::Boundary& delta) {
         for (const geo::Shape& s : delta.shapes()) cell_boundary_.push(s);
     }
     void replace_cell_boundary(geo::Boundary b) { cell_boundary_ = std::move(b); }
 
-    // Records or forgets a cell that instantiates this one. The parent set
-    // is bookkeeping, not content: the version stays.
+    // Records a cell that instantiates this one. The parent set is
+    // bookkeeping, not content: the version stays.
     void add_parent(ids::CellId parent) { parents_.insert(parent); }
-    void remove_parent(ids::CellId parent) { parents_.erase(parent); }
-
-    // Where the documented procedure compacts the cell boundary and every
-    // layer's boundary. The live regions are kept as pushed (each is already
-    // the union of its shapes; see layer.hpp), so this changes nothing: the
-    // merged outlines are made by the callers that read them, from a copy.
-    void compact_boundaries();
 
 private:
     std::vector<Instance> instances_;

@@ -32,9 +32,6 @@ struct RegionRecipe {
     Kind kind = Kind::Grown;
     int32_t amount = 0;
     uint64_t source_shapes = 0;
-
-    // Same derivation, whatever the number of shapes it covers.
-    bool same_rule(const RegionRecipe& o) const { return kind == o.kind && amount == o.amount; }
 };
 
 struct RegionRecipes {

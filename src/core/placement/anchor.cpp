@@ -1,5 +1,7 @@
 #include "placement/anchor.hpp"
 
+#include "placement/wide_box.hpp"
+
 namespace qel::placement {
 
 Anchor Anchor::from_shape_on_layer(const geo::Shape& shape, ids::LayerId layer) {
@@ -18,7 +20,15 @@ Anchor Anchor::from_cell(const library::Cell& cell) {
     return Anchor{std::move(k), cell.cell_boundary().aabb()};
 }
 
-Anchor Anchor::from_instance(const library::Cell& master, const geo::Translate& at) {
+std::expected<Anchor, PlacementError> Anchor::from_instance(const library::Cell& master, const geo::Translate& at) {
+    // The placed boxes of the keep-out and of every layer's region bound
+    // every shape that is transformed below.
+    const auto check = [&](const geo::AABB& b) {
+        return b.is_empty() ? std::nullopt : outside_coordinates(WideBox::placed(b, at), "the anchor Instance's box");
+    };
+    if (auto e = check(master.cell_boundary().aabb())) return std::unexpected(*e);
+    for (const auto& [id, layer] : master.layers())
+        if (auto e = check(layer.boundary().aabb())) return std::unexpected(*e);
     geo::AABB box = geo::AABB::empty();
     for (const geo::Shape& s : master.cell_boundary().shapes()) box = geo::AABB::unite(box, s.transform(at).aabb());
     KeepOuts k;

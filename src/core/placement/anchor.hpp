@@ -2,6 +2,7 @@
 // What a relative placement is made against: a reference box for sides and
 // alignment, and optionally the per-layer keep-out regions a new object
 // keeps its distance from.
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "geo/translate.hpp"
 #include "library/cell.hpp"
 #include "ids/layer_id.hpp"
+#include "placement/placement_error.hpp"
 
 namespace qel::placement {
 
@@ -27,8 +29,10 @@ struct Anchor {
     // of each layer's boundary that holds a shape, in the cell's layer order.
     static Anchor from_cell(const library::Cell& cell);
     // The same for the master placed by `at`: every shape transformed, the
-    // boxes recomputed from the transformed shapes.
-    static Anchor from_instance(const library::Cell& master, const geo::Translate& at);
+    // boxes recomputed from the transformed shapes. An error when the placed
+    // master would leave the 32-bit coordinates (its shapes would wrap).
+    static std::expected<Anchor, PlacementError> from_instance(const library::Cell& master,
+                                                               const geo::Translate& at);
     // Box only, no keep-outs.
     static Anchor from_box(const geo::AABB& box) { return Anchor{std::nullopt, box}; }
 };

@@ -18,9 +18,7 @@ geo::AABB grown(const geo::AABB& b, int32_t by) {
 }
 
 std::vector<Shape> pieces_near(const library::Layer& layer, const geo::AABB& box) {
-    std::vector<Shape> out;
-    layer.boundary().for_each_piece_near(box, [&](const Shape& s) { out.push_back(s); });
-    return out;
+    return layer.boundary().pieces_near(box);
 }
 
 bool in_contact(const Shape& a, const Shape& b) {

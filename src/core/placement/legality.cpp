@@ -128,6 +128,16 @@ geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translat
     return acc.result();
 }
 
+int32_t legal_travel(const geo::Shape& footprint, const geo::Translate& at, const library::Cell& cell,
+                     ids::LayerId layer, geo::Direction dir) {
+    if (!is_legal_placement(footprint, at, cell, layer)) return 0;
+    const geo::Proximity m = max_legal_translation(footprint, at, cell, layer);
+    if (!m.is_separated()) return 0;
+    const double v = m.travel(dir);
+    if (std::isfinite(v) && v > 0) return util::floor_to_i32(v);
+    return INT32_MAX;
+}
+
 std::optional<int32_t> slide_delta(const geo::Proximity& proximity, Side side, int32_t gap) {
     int64_t c = 0;
     if (proximity.is_separated()) {

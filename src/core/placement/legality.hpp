@@ -46,6 +46,14 @@ bool is_legal_instance_placement(const library::Cell& child, const geo::Translat
 geo::Proximity max_legal_translation(const geo::Shape& footprint, const geo::Translate& at,
                                      const library::Cell& cell, ids::LayerId layer);
 
+// How far the footprint placed by `at` may travel in `dir` on the layer,
+// as a script asks it: 0 when the start is illegal or touches a forbidden
+// shape; otherwise the travel in that one direction (obstacles behind the
+// footprint never shorten it), floored, or INT32_MAX when nothing lies that
+// way.
+int32_t legal_travel(const geo::Shape& footprint, const geo::Translate& at, const library::Cell& cell,
+                     ids::LayerId layer, geo::Direction dir);
+
 // How far to move an object placed on `side` back towards its anchor so
 // that it stops `gap` short of the first contact: the travel in that
 // direction (towards_anchor), floored, minus gap, at least 0, signed as the

@@ -33,6 +33,12 @@ inline uint64_t saturate_u64(double v) {
     return static_cast<uint64_t>(v);
 }
 
+// A 64-bit integer clamped to the 32-bit range (box growth near the edge
+// of the coordinate range clamps instead of wrapping round).
+inline int32_t clamp_i32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 // Nearest integer, halves away from zero (std::round), then saturated.
 inline int32_t round_to_i32(double v) { return saturate_i32(std::round(v)); }
 

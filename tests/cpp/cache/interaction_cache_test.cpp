@@ -9,7 +9,7 @@
 #include "cache/enclosure_complement.hpp"
 #include "cache/interaction_cache.hpp"
 #include "cache/padding.hpp"
-#include "cache/region_oracle.hpp"
+#include "geo/region_oracle.hpp"
 #include "geo/indexed_shapes.hpp"
 
 using namespace qel;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "drc/insertion_check.hpp"
+#include "drc/insertion_reference.hpp"
 #include "geo/path.hpp"
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
 #include "library/cell.hpp"
 #include "tech/technology.hpp"
-#include "util/warning_sink.hpp"
 
 using namespace qel;
 using namespace qel::rules;
@@ -38,12 +38,6 @@ TEST(InsertionCheck, FingerprintAndWarningText) {
               "M1.S.1|1:0|2:7|spacing 80.00 DBU on layer M1 (min 100)|80.500");
     EXPECT_EQ(drc::insertion_warning_text(sample(LayerId{2, 7}, 80.5)),
               "DRC [M1.S.1] L1:0 ↔ L2:7  actual=80.5  required=100  — spacing 80.00 DBU on layer M1 (min 100)");
-    // The warning texts go through the engine's warning sink, in order.
-    util::CollectWarnings collect;
-    const std::vector<Violation> two{sample(std::nullopt, 1.0), sample(std::nullopt, 2.0)};
-    drc::warn_insertion_violations(two);
-    ASSERT_EQ(collect.lines().size(), 2u);
-    EXPECT_NE(collect.lines()[0].find("actual=1 "), std::string::npos);
 }
 
 tech::Technology rich_tech() {
@@ -95,7 +89,7 @@ TEST(InsertionCheck, IncrementalEqualsFullOnRandomSequences) {
         for (int step = 0; step < 70; ++step) {
             const LayerId layer = random_layer(rng);
             const geo::Shape shape = random_shape(rng);
-            const auto want = drc::insert_and_check_full(full, tech, layer, shape);
+            const auto want = drc::reference::insert_and_check_full(full, tech, layer, shape);
             const auto got = checker.insert_and_check(fast, tech, layer, shape);
             ASSERT_EQ(fingerprints(got), fingerprints(want)) << "seed " << seed << " step " << step;
             reported += want.size();
@@ -111,7 +105,7 @@ TEST(InsertionCheck, ChangesBehindTheCheckersBackStartOver) {
     library::Cell full("top"), fast("top");
     InsertionChecker checker;
     const auto both = [&](LayerId l, geo::Shape s) {
-        const auto want = drc::insert_and_check_full(full, tech, l, s);
+        const auto want = drc::reference::insert_and_check_full(full, tech, l, s);
         EXPECT_EQ(fingerprints(checker.insert_and_check(fast, tech, l, s)), fingerprints(want));
         return want.size();
     };
@@ -125,7 +119,7 @@ TEST(InsertionCheck, ChangesBehindTheCheckersBackStartOver) {
     // A copy of the checker starts over rather than trusting another cell.
     InsertionChecker copy = checker;
     library::Cell other = fast;
-    const auto want = drc::insert_and_check_full(full, tech, {1, 0}, Rectangle{{0, 200}, {13, 300}});
+    const auto want = drc::reference::insert_and_check_full(full, tech, {1, 0}, Rectangle{{0, 200}, {13, 300}});
     EXPECT_EQ(fingerprints(copy.insert_and_check(other, tech, {1, 0}, Rectangle{{0, 200}, {13, 300}})),
               fingerprints(want));
     EXPECT_FALSE(want.empty());

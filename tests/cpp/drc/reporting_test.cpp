@@ -8,6 +8,7 @@
 
 #include "diag/render.hpp"
 #include "drc/reporting.hpp"
+#include "rules/drc_result.hpp"
 #include "rules/violation.hpp"
 #include "util/number_format.hpp"
 
@@ -185,6 +186,19 @@ TEST(Report, DiagnosticsSeparatedByOneBreakThenTheSummary) {
         ++created_notes;
     EXPECT_EQ(created_notes, 1u);
     EXPECT_EQ(render_report_with_sources({}, created, checked, false), render_summary({}, false));
+}
+
+// A driver result renders as its report, then a note on skipped rules when
+// there are any.
+TEST(Report, DriverResultAddsTheSkippedNote) {
+    DrcResult r;
+    r.violations = {make(RuleKind::min_width(100), Severity::Error, ViolationPoint{0, 0}, 50, 50, 100, "A")};
+    for (bool color : {false, true})
+        EXPECT_EQ(render_result(r, color), render_report_with_sources(r.violations, {}, std::nullopt, color));
+    const DRCRule notch{"N", RuleKind::min_notch(5), RuleScope::intra_layer({1, 0}), Severity::Error};
+    r.skipped = {{notch, "MinNotch check not yet implemented"}, {notch, "again"}};
+    EXPECT_EQ(render_result(r, false), render_report_with_sources(r.violations, {}, std::nullopt, false) +
+                                           "\n  (2 rules skipped — check not yet implemented)\n");
 }
 
 TEST(Report, OneErrorOneWarningRendersAsDocumented) {

@@ -36,10 +36,13 @@ TEST(RelativePlacement, RowOfCellsAtTheMinimumSpacing) {
     Cell row("row");
     geo::Translate last{};
     ASSERT_TRUE(placement::place_instance(
-        row, lib, unit, "u0", Placement{Anchor::from_box({{-100, -15}, {-15, 25}}), GapKind::FromAabb, 0, Align::Start, Side::Right}));
+                    row, lib, unit, "u0",
+                    Placement{Anchor::from_box({{-100, -15}, {-15, 25}}), GapKind::FromAabb, 0, Align::Start, Side::Right})
+                    .value_or(std::nullopt));
     for (int i = 1; i < 4; ++i) {
-        const Placement p{Anchor::from_instance(*lib.get_cell(unit), last), GapKind::FromDrc, 0, Align::Center, Side::Right};
-        std::optional<library::Instance> inst = placement::place_instance(row, lib, unit, "u", p);
+        const Placement p{*Anchor::from_instance(*lib.get_cell(unit), last), GapKind::FromDrc, 0, Align::Center,
+                          Side::Right};
+        std::optional<library::Instance> inst = placement::place_instance(row, lib, unit, "u", p).value_or(std::nullopt);
         ASSERT_TRUE(inst);
         EXPECT_EQ(inst->translate.x - last.x, 25);  // 10 wide, 15 apart
         last = inst->translate;

@@ -154,6 +154,36 @@ TEST(Region, ExpandGrowsTheUnion) {
     EXPECT_TRUE(shrunk.intersects(R(3, 3, 5, 5)));
 }
 
+// The same forms against pixels, an oracle that shares no code with the
+// boolean engine: on the rectangle inputs every form (merged whole or in
+// tiles of a few edges, compacted, grown, shrunk) covers exactly the
+// pixels of the rectangles (grown or shrunk one by one).
+TEST(Region, RectangleFormsMatchThePixels) {
+    const auto boxes_of = [](const std::vector<Shape>& shapes, int grow) {
+        std::vector<AABB> out;
+        for (const Shape& s : shapes) {
+            const AABB b = s.aabb();
+            out.push_back({{b.min.x - grow, b.min.y - grow}, {b.max.x + grow, b.max.y + grow}});
+        }
+        return rectangles_as_contours(out);
+    };
+    for (const Input& in : inputs()) {
+        if (!in.exact) continue;
+        const Contours want = boxes_of(in.shapes, 0);
+        const Boundary pushed = Boundary::from_shapes(in.shapes);
+        expect_same_pixels(region_of(pushed), want, in.name + " pushed");
+        expect_same_pixels(region_of(pushed.merged()), want, in.name + " merged");
+        expect_same_pixels(region_of(pushed.merged(12)), want, in.name + " merged in tiles");
+        Boundary once = pushed;
+        once.compact();
+        expect_same_pixels(region_of(once), want, in.name + " compacted");
+        expect_same_pixels(region_of(once.merged(12)), want, in.name + " compacted, merged in tiles");
+        expect_same_pixels(region_of(pushed.expand(3)), boxes_of(in.shapes, 3), in.name + " grown");
+        expect_same_pixels(region_of(once.expand(3)), boxes_of(in.shapes, 3), in.name + " compacted, grown");
+        expect_same_pixels(region_of(pushed.expand(-2)), boxes_of(in.shapes, -2), in.name + " shrunk");
+    }
+}
+
 // The hole-free cut of regions with holes and islands, against the exact
 // area of the signed region; every piece has no hole.
 TEST(Region, CutHolesCoversTheRegionWithoutHoles) {

@@ -182,10 +182,9 @@ TEST(Cell, CopyCopiesEverything) {
     EXPECT_TRUE(l.interactions.at(LayerId{2, 0}).required().shapes().empty());
 }
 
-// A layer's region holds its shapes once, in insertion order: compacting
-// the cell changes neither the list nor the region, nor the version; the
-// region answers queries as the union of the shapes, and a compacted copy
-// gives the merged outline.
+// A layer's region holds its shapes once, in insertion order; it answers
+// queries as the union of the shapes, and a compacted copy gives the
+// merged outline.
 TEST(Cell, LayerRegionIsTheShapeListAndStaysAsPushed) {
     Cell c("A");
     c.add_shape_unchecked(1, 0, rect(0, 0, 10, 10));
@@ -196,9 +195,6 @@ TEST(Cell, LayerRegionIsTheShapeListAndStaysAsPushed) {
     c.add_to_cell_boundary(rect(5, 0, 9, 5));
     const Layer& l1 = *c.layer({1, 0});
     EXPECT_EQ(&l1.shapes(), &l1.boundary().shapes());  // stored once
-    const uint64_t v = c.version();
-    c.compact_boundaries();
-    EXPECT_EQ(c.version(), v);
     ASSERT_EQ(l1.shapes().size(), 2u);
     EXPECT_EQ(l1.shapes()[1].aabb(), (AABB{{10, 0}, {20, 10}}));
     EXPECT_EQ(l1.boundary().aabb(), (AABB{{0, 0}, {20, 10}}));

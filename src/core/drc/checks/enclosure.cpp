@@ -7,6 +7,7 @@
 
 #include "drc/checks/shared.hpp"
 #include "geo/polygon_with_holes.hpp"
+#include "geo/predicates.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::drc::checks {
@@ -33,8 +34,8 @@ std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> out
                                                  uint16_t inner_datatype, const DRCRule& rule, uint32_t margin) {
     std::vector<Violation> out;
     if (inner_polys.empty()) return out;
-    const std::vector<PolygonWithHolesF64> inner = union_pieces(inner_polys);
-    const std::vector<PolygonWithHolesF64> outer = union_pieces(outer_polys);
+    const std::vector<PolygonWithHolesF64> inner = geo::unite_touching_f64(inner_polys);
+    const std::vector<PolygonWithHolesF64> outer = geo::unite_touching_f64(outer_polys);
 
     // The outer material eroded by the margin; a hole of the outer grows.
     std::vector<PolygonWithHolesF64> shrunk;
@@ -44,10 +45,8 @@ std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> out
     util::SpatialIndex index;
     {
         std::vector<util::SpatialIndex::Entry> entries;
-        for (size_t k = 0; k < shrunk.size(); ++k) {
-            const geo::AABB& b = shrunk[k].outer.aabb();
-            entries.push_back({{b.min.x, b.min.y, b.max.x, b.max.y}, static_cast<uint32_t>(k)});
-        }
+        for (size_t k = 0; k < shrunk.size(); ++k)
+            entries.push_back({geo::index_box(shrunk[k].outer.aabb()), static_cast<uint32_t>(k)});
         index.insert_many(entries);
     }
 
@@ -59,9 +58,8 @@ std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> out
     for (const PolygonWithHolesF64& piece : inner) {
         // What of this inner piece lies outside the shrunk outer: only the
         // shrunk regions near it can take anything away.
-        const geo::AABB& b = piece.outer.aabb();
         hits.clear();
-        index.query({b.min.x, b.min.y, b.max.x, b.max.y}, [&](uint32_t k) { hits.push_back(k); });
+        index.query(geo::index_box(piece.outer.aabb()), [&](uint32_t k) { hits.push_back(k); });
         std::sort(hits.begin(), hits.end());
         clip.clear();
         for (uint32_t k : hits) clip.push_back(shrunk[k]);

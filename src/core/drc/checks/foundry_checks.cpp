@@ -10,6 +10,7 @@
 #include "drc/checks/foundry_gaps.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/shared.hpp"
+#include "geo/cluster_union.hpp"
 #include "drc/checks/width_gauge.hpp"
 #include "geo/offset.hpp"
 #include "geo/pip.hpp"
@@ -97,7 +98,7 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
         out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
                                      std::move(geometry), w, fmt::format("measured width: {:.0f} DBU", m)));
     };
-    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     std::vector<std::vector<PolygonF64>> regions(islands.size());
     for (uint32_t k = 0; k < islands.size(); ++k) {
         // The parts too narrow for a square of the width (the opening and
@@ -142,7 +143,7 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
 
 std::vector<Violation> foundry_min_spacing(std::span<const PolygonF64> polygons, std::string_view cell_name,
                                            const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     const std::vector<Gap> gaps =
         facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t, uint32_t) { return true; });
     return gap_violations(gaps, cell_name, tech, rule, std::nullopt, false);
@@ -150,7 +151,7 @@ std::vector<Violation> foundry_min_spacing(std::span<const PolygonF64> polygons,
 
 std::vector<Violation> foundry_min_notch(std::span<const PolygonF64> polygons, std::string_view cell_name,
                                          const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonWithHolesF64> islands = union_pieces(polygons);
+    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     const std::vector<Gap> gaps =
         facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t i, uint32_t j) { return i == j; });
     return gap_violations(gaps, cell_name, tech, rule, std::nullopt, true);
@@ -161,14 +162,14 @@ std::vector<Violation> foundry_min_spacing_cross(std::span<const PolygonF64> a, 
                                                  const DRCRule& rule) {
     const ids::LayerId l = rule.scope.layer(), o = *rule.scope.other();
     const double t = double(rule.kind.threshold());
-    const std::vector<PolygonWithHolesF64> ia = union_pieces(a);
+    const std::vector<PolygonWithHolesF64> ia = geo::unite_touching_f64(a);
     if (l.layer == o.layer) {
         // One material: the gaps between its islands (an island is one
         // piece of metal, whatever its datatypes).
         const std::vector<Gap> gaps = facing_gaps(ia, {}, true, t, [](uint32_t i, uint32_t j) { return i != j; });
         return gap_violations(gaps, cell_name, tech, rule, o, false);
     }
-    const std::vector<PolygonWithHolesF64> ib = union_pieces(b);
+    const std::vector<PolygonWithHolesF64> ib = geo::unite_touching_f64(b);
     // Islands in contact (overlapping or touching) are not measured
     // against each other; asked once per pair that has a gap.
     std::unordered_map<uint64_t, bool> apart;
@@ -192,8 +193,8 @@ std::vector<Violation> foundry_min_enclosure(std::span<const PolygonF64> outer_p
     if (inner_polys.empty() || outer_polys.empty()) return out;
     const ids::LayerId ol = rule.scope.layer(), il = *rule.scope.other();
     const uint32_t m = rule.kind.threshold();
-    const std::vector<PolygonWithHolesF64> inner = union_pieces(inner_polys);
-    const std::vector<PolygonWithHolesF64> outer = union_pieces(outer_polys);
+    const std::vector<PolygonWithHolesF64> inner = geo::unite_touching_f64(inner_polys);
+    const std::vector<PolygonWithHolesF64> outer = geo::unite_touching_f64(outer_polys);
     util::SpatialIndex index;
     {
         std::vector<util::SpatialIndex::Entry> entries;
@@ -249,7 +250,7 @@ std::vector<Violation> foundry_min_area(std::span<const PolygonF64> polygons, st
     const uint64_t threshold = rule.kind.area_threshold();
     const uint32_t required = static_cast<uint32_t>(std::min<uint64_t>(threshold, UINT32_MAX));
     const std::string label = tech.layer_label(l);
-    for (PolygonWithHolesF64& island : union_pieces(polygons)) {
+    for (PolygonWithHolesF64& island : geo::unite_touching_f64(polygons)) {
         const double area = std::fabs(island.area());
         if (!(area < double(threshold))) continue;
         out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, area,
@@ -257,53 +258,6 @@ std::vector<Violation> foundry_min_area(std::span<const PolygonF64> polygons, st
                                      fmt::format("area {:.0f} DBU² on layer {} (min {})", area, label, threshold)));
     }
     return out;
-}
-
-bool run_foundry_rule(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule,
-                      DrcResult& result) {
-    const ids::LayerId l = rule.scope.layer();
-    const std::optional<ids::LayerId> o = rule.scope.other();
-    std::vector<Violation> found;
-    switch (rule.kind.tag()) {
-        case RuleKind::Tag::MinWidth:
-            if (o) return false;
-            found = foundry_min_width(layer_polygon_f64s(cell, l.layer), cell.name, rule);
-            break;
-        case RuleKind::Tag::MinSpacing:
-            if (!o) {
-                found = foundry_min_spacing(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
-            } else {
-                const std::vector<PolygonF64> a = layer_polygon_f64s(cell, l.layer);
-                const std::vector<PolygonF64> b =
-                    o->layer == l.layer ? std::vector<PolygonF64>{} : layer_polygon_f64s(cell, o->layer);
-                found = foundry_min_spacing_cross(a, b, cell.name, tech, rule);
-            }
-            break;
-        case RuleKind::Tag::MinEnclosure:
-            if (!o) return false;
-            found = foundry_min_enclosure(layer_polygon_f64s(cell, l.layer), layer_polygon_f64s(cell, o->layer),
-                                          cell.name, tech, rule);
-            break;
-        case RuleKind::Tag::MinArea:
-            if (o) {
-                result.skipped.push_back({rule, "MinArea requires IntraLayer scope"});
-                return true;
-            }
-            found = foundry_min_area(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
-            break;
-        case RuleKind::Tag::MinNotch:
-            if (o) {
-                result.skipped.push_back({rule, "MinNotch requires IntraLayer scope"});
-                return true;
-            }
-            found = foundry_min_notch(layer_polygon_f64s(cell, l.layer), cell.name, tech, rule);
-            break;
-        case RuleKind::Tag::GridAlignment:
-        case RuleKind::Tag::Angle: return false;
-    }
-    result.violations.insert(result.violations.end(), std::make_move_iterator(found.begin()),
-                             std::make_move_iterator(found.end()));
-    return true;
 }
 
 }  // namespace qel::drc::checks

@@ -29,23 +29,15 @@
 
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
-#include "rules/drc_result.hpp"
 #include "rules/rule.hpp"
 #include "rules/violation.hpp"
 #include "tech/technology.hpp"
 
 namespace qel::drc::checks {
 
-// Runs `rule` the foundry way and appends its findings (or its skipped
-// entry) to `result`; false, with nothing appended, for the rules this
-// reading reads as the classic one does (angle, grid, and kinds on scopes
-// that every reading ignores).
-bool run_foundry_rule(const library::Cell& cell, const tech::Technology& tech, const rules::DRCRule& rule,
-                      rules::DrcResult& result);
-
-// The list forms, over a layer's float polygons as gathered
-// (layer_polygon_f64s): what run_foundry_rule runs, and what the
-// insertion check runs on a neighbourhood.
+// The checks over a layer's float polygons as gathered
+// (layer_polygon_f64s), or over the shapes the insertion check gathers
+// round a new shape; drc/foundry_rule_table runs them.
 std::vector<rules::Violation> foundry_min_width(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,
                                                 const rules::DRCRule& rule);
 std::vector<rules::Violation> foundry_min_spacing(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,

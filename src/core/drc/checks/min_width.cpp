@@ -11,7 +11,9 @@
 #include "drc/checks/width_gauge.hpp"
 #include "geo/boolean_f64.hpp"
 #include "geo/offset.hpp"
+#include "geo/opening.hpp"
 #include "geo/pip.hpp"
+#include "geo/touching_clusters.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -22,6 +24,7 @@ using namespace qel::rules;
 using geo::PolygonF64;
 using geo::PolygonWithHolesF64;
 using geo::Vector2;
+using geo::is_union_ready;
 
 WidthParams WidthParams::from_threshold(uint32_t threshold) {
     WidthParams p;
@@ -38,41 +41,6 @@ PolygonWithHolesF64 as_region(const PolygonF64& p) { return PolygonWithHolesF64{
 
 std::vector<PolygonWithHolesF64> group(std::vector<PolygonF64>&& contours) {
     return geo::group_polygons_with_holes(std::move(contours));
-}
-
-// ---- morphological opening ---------------------------------------------
-
-std::vector<PolygonWithHolesF64> opening_violations(const PolygonWithHolesF64& region, const WidthParams& prm) {
-    const double area = std::fabs(region.area());
-    const auto whole = [&]() -> std::vector<PolygonWithHolesF64> {
-        if (area > prm.min_area) return {region};
-        return {};
-    };
-    std::vector<PolygonWithHolesF64> eroded = group(geo::offset_with_holes_f64(region, -prm.half));
-    if (eroded.empty()) return whole();
-    double eroded_area = 0.0;
-    for (const PolygonWithHolesF64& e : eroded) eroded_area += std::fabs(e.area());
-    if (area <= eroded_area) return whole();
-    std::vector<PolygonF64> opened_flat;
-    for (const PolygonWithHolesF64& e : eroded) {
-        std::vector<PolygonF64> d = geo::offset_with_holes_f64(e, prm.half);
-        for (PolygonF64& p : d) opened_flat.push_back(std::move(p));
-    }
-    if (opened_flat.empty()) return whole();
-    // The dilated pieces may overlap one another; the wound overlay of the
-    // difference counts them together (non-zero), holes staying holes.
-    const std::vector<PolygonWithHolesF64> opened = group(std::move(opened_flat));
-    const std::span<const PolygonWithHolesF64> subject(&region, 1);
-    std::vector<PolygonWithHolesF64> removed = group(geo::difference_regions_f64(subject, opened));
-    std::vector<PolygonWithHolesF64> out;
-    for (const PolygonWithHolesF64& piece : removed) {
-        std::vector<PolygonWithHolesF64> shrunk = group(geo::offset_with_holes_f64(piece, -prm.eps));
-        for (const PolygonWithHolesF64& s : shrunk) {
-            for (PolygonWithHolesF64& c : group(geo::offset_with_holes_f64(s, prm.eps)))
-                if (std::fabs(c.area()) > prm.min_area) out.push_back(std::move(c));
-        }
-    }
-    return out;
 }
 
 // ---- edge-perpendicular probe ------------------------------------------
@@ -283,29 +251,17 @@ std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vec
     if (strips.size() == 1) {
         merged = union_of(strips);
     } else if (strips.size() > 1) {
-        // Group by closed box overlap (transitive).
-        std::vector<size_t> parent(strips.size());
-        std::iota(parent.begin(), parent.end(), size_t{0});
-        const auto find = [&](size_t x) {
-            while (parent[x] != x) x = parent[x] = parent[parent[x]];
-            return x;
-        };
-        for (size_t i = 0; i < strips.size(); ++i)
-            for (size_t j = i + 1; j < strips.size(); ++j)
-                if (strips[i].aabb().overlaps(strips[j].aabb())) {
-                    const size_t a = find(i), b = find(j);
-                    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-                }
-        std::vector<std::vector<size_t>> groups(strips.size());
-        for (size_t i = 0; i < strips.size(); ++i) groups[find(i)].push_back(i);
-        for (const auto& g : groups) {
-            if (g.empty()) continue;
+        // Strips whose boxes touch (transitively) are united together.
+        std::vector<geo::AABB> boxes;
+        boxes.reserve(strips.size());
+        for (const PolygonF64& s : strips) boxes.push_back(s.aabb());
+        for (const std::span<const uint32_t> g : geo::touching_clusters(boxes)) {
             if (g.size() == 1) {
                 merged.push_back(strips[g[0]]);
                 continue;
             }
             std::vector<PolygonF64> members;
-            for (size_t i : g) members.push_back(strips[i]);
+            for (uint32_t i : g) members.push_back(strips[i]);
             for (PolygonF64& p : union_of(members)) merged.push_back(std::move(p));
         }
     }
@@ -337,25 +293,6 @@ std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool mer
 
 }  // namespace
 
-std::vector<PolygonF64> morphological_opening_violations(const PolygonWithHolesF64& region,
-                                                         const WidthParams& params) {
-    std::vector<PolygonF64> out;
-    for (PolygonWithHolesF64& r : opening_violations(region, params)) {
-        out.push_back(std::move(r.outer));
-        for (PolygonF64& h : r.holes) out.push_back(std::move(h));
-    }
-    return out;
-}
-
-std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthParams& params) {
-    return morphological_opening_violations(as_region(polygon), params);
-}
-
-std::vector<PolygonF64> edge_perp_violations_impl(const PolygonWithHolesF64& region, bool merge, double w,
-                                                  double resolution) {
-    return probe_region(region, merge, w, resolution);
-}
-
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, bool merge, double w,
                                                   double resolution) {
     return probe_region(as_region(polygon), merge, w, resolution);
@@ -367,7 +304,8 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
     std::vector<PolygonWithHolesF64> candidates;
     for (const PolygonWithHolesF64& region : regions) {
         if (region.outer.signed_area() == 0) continue;
-        for (PolygonWithHolesF64& c : opening_violations(region, prm)) candidates.push_back(std::move(c));
+        for (PolygonWithHolesF64& c : geo::opening_losses(region, prm.half, prm.eps, prm.min_area))
+            candidates.push_back(std::move(c));
         for (PolygonF64& p : probe_region(region, true, prm.w, 1.0)) {
             PolygonWithHolesF64 c = as_region(p);
             if (c.outer.signed_area() < 0) c.outer = PolygonF64(p.to_ccw(), geo::PolygonKind::Unclassified);
@@ -471,30 +409,21 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         boxes.push_back(s.aabb());
         take.push_back(!s.is_path());
     }
-    std::vector<std::vector<uint32_t>> clusters = touching_clusters(boxes, take);
-    // Paths take their own place in the order.
-    size_t next_cluster = 0;
-    for (uint32_t i = 0; i < shapes.size(); ++i) {
-        if (shapes[i].is_path()) {
-            judge_alone(shapes[i]);
-            continue;
-        }
-        if (next_cluster >= clusters.size() || clusters[next_cluster][0] != i) continue;
-        const std::vector<uint32_t>& cluster = clusters[next_cluster++];
+    // Paths (not taken) come as clusters of their own, in their place.
+    std::vector<PolygonF64> members;
+    std::vector<uint32_t> all;
+    geo::for_each_touching_cluster(boxes, take, [&](std::span<const uint32_t> cluster) {
         if (cluster.size() == 1) {
             judge_alone(shapes[cluster[0]]);
-            continue;
+            return;
         }
-        std::vector<std::vector<Vector2>> contours;
-        for (uint32_t k : cluster) {
-            PolygonF64 f = PolygonF64::from_polygon(shapes[k].to_polygon());
-            if (is_union_ready(f)) contours.push_back(std::move(f.mutable_vertices()));
-        }
-        const std::vector<PolygonWithHolesF64> regions =
-            group(geo::run_f64(std::move(contours), {}, geo::BoolOp::UnionSubject));
-        for (const PolygonWithHolesF64& r : regions)
+        members.clear();
+        for (uint32_t k : cluster) members.push_back(PolygonF64::from_polygon(shapes[k].to_polygon()));
+        all.resize(members.size());
+        std::iota(all.begin(), all.end(), 0u);
+        for (const PolygonWithHolesF64& r : geo::unite_cluster_f64(members, all))
             report_regions(check_min_width_regions(std::span(&r, 1), threshold), std::span(&r, 1));
-    }
+    });
     return out;
 }
 

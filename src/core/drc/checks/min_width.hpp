@@ -63,13 +63,9 @@ std::vector<geo::PolygonF64> check_min_width_regions(std::span<const geo::Polygo
 std::vector<geo::PolygonF64> check_min_width_poly_repair_unioned(std::span<const geo::PolygonF64> polygons,
                                                                  uint32_t threshold);
 
-// The two detectors, for one region.
-std::vector<geo::PolygonF64> morphological_opening_violations(const geo::PolygonWithHolesF64& region,
-                                                              const WidthParams& params);
-std::vector<geo::PolygonF64> morphological_opening_violations(const geo::PolygonF64& polygon,
-                                                              const WidthParams& params);
-std::vector<geo::PolygonF64> edge_perp_violations_impl(const geo::PolygonWithHolesF64& region, bool merge, double w,
-                                                       double resolution);
+// The edge-perpendicular probe alone, for one polygon (the legalizer's
+// width regions): its strips, merged and clipped to the polygon when
+// `merge`, at sample spacing `resolution`.
 std::vector<geo::PolygonF64> edge_perp_violations_impl(const geo::PolygonF64& polygon, bool merge, double w,
                                                        double resolution);
 

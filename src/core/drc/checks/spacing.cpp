@@ -7,6 +7,7 @@
 
 #include "drc/checks/shared.hpp"
 #include "geo/pip.hpp"
+#include "geo/predicates.hpp"
 #include "geo/proximity.hpp"
 #include "geo/region_distance.hpp"
 #include "geo/shape_proximity.hpp"
@@ -135,15 +136,11 @@ std::optional<Violation> pair_violation(std::string_view cell_name, const tech::
                           f->geometry, t, spacing_message(tech, layer, datatype, other, actual, t));
 }
 
-util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
+using geo::index_box;
 
 // The box every partner within the box filter overlaps (closed boxes):
 // gaps below t, so grown by t - 1 on every side.
-util::IndexBox reach_box(const geo::AABB& b, uint32_t t) {
-    const int64_t g = int64_t(t) - 1;
-    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {clamp(b.min.x - g), clamp(b.min.y - g), clamp(b.max.x + g), clamp(b.max.y + g)};
-}
+util::IndexBox reach_box(const geo::AABB& b, uint32_t t) { return index_box(geo::grown_box(b, int64_t(t) - 1)); }
 
 // Calls f(i, j) for every pair whose boxes pass the box filter: i in
 // order, then j ascending, with j > i when `upper_only`.
@@ -194,7 +191,7 @@ std::vector<Violation> min_spacing_of_polygons(std::span<const PolygonF64> polys
     std::vector<Violation> out;
     std::vector<PolygonWithHolesF64> pieces;
     if (polys.size() >= 2) {
-        pieces = union_pieces(polys);
+        pieces = geo::unite_touching_f64(polys);
     } else {
         for (const PolygonF64& p : polys) pieces.push_back({p, {}});
     }

@@ -104,7 +104,6 @@ public:
             }
             return;
         }
-        cell_.compact_boundaries();
         cell_.id = ids_[index];
         lib_.add_cell(std::move(cell_));
     }

@@ -1,1 +1,0 @@
-#include "library/layer.hpp"

@@ -1,0 +1,82 @@
+// The one clustering by touching boxes against the plain closure over every
+// pair, on random boxes that often touch only along an edge or at a corner
+// (closed boxes: that is contact), with entries left out.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "geo/touching_clusters.hpp"
+
+using namespace qel::geo;
+
+namespace {
+
+using Groups = std::vector<std::vector<uint32_t>>;
+
+// Every pair compared; labels spread until nothing changes.
+Groups all_pairs(const std::vector<AABB>& boxes, const std::vector<char>& take) {
+    std::vector<uint32_t> label(boxes.size());
+    for (uint32_t i = 0; i < boxes.size(); ++i) label[i] = i;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (uint32_t i = 0; i < boxes.size(); ++i)
+            for (uint32_t j = 0; j < boxes.size(); ++j)
+                if (take[i] && take[j] && boxes[i].overlaps(boxes[j]) && label[j] > label[i])
+                    label[j] = label[i], changed = true;
+    }
+    Groups out;
+    std::vector<int> slot(boxes.size(), -1);
+    for (uint32_t i = 0; i < boxes.size(); ++i) {
+        if (!take[i]) continue;
+        if (slot[label[i]] < 0) slot[label[i]] = static_cast<int>(out.size()), out.emplace_back();
+        out[slot[label[i]]].push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TouchingClusters, EqualTheAllPairsClosure) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 1 + static_cast<int>(rng() % 120);
+        // A coarse grid makes shared edges and corners common.
+        std::uniform_int_distribution<int> pos(0, 40), len(0, 6);
+        std::vector<AABB> boxes;
+        std::vector<char> take;
+        for (int i = 0; i < n; ++i) {
+            const int x = pos(rng) * 5, y = pos(rng) * 5;
+            boxes.push_back({{x, y}, {x + len(rng) * 5, y + len(rng) * 5}});
+            take.push_back(rng() % 5 != 0);
+        }
+        const Groups want = all_pairs(boxes, take);
+        Groups got;
+        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
+        EXPECT_EQ(got, want) << "round " << round;
+
+        // The island walk: the clusters, and each entry left out on its own,
+        // in the order of their first entry.
+        Groups walk_want;
+        size_t next = 0;
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            if (!take[i])
+                walk_want.push_back({i});
+            else if (next < want.size() && want[next][0] == i)
+                walk_want.push_back(want[next++]);
+        }
+        Groups walk;
+        for_each_touching_cluster(boxes, take,
+                                  [&](std::span<const uint32_t> c) { walk.emplace_back(c.begin(), c.end()); });
+        EXPECT_EQ(walk, walk_want) << "round " << round;
+    }
+}
+
+TEST(TouchingClusters, EdgeAndCornerContactJoin) {
+    const std::vector<AABB> boxes{{{0, 0}, {10, 10}}, {{10, 0}, {20, 10}}, {{20, 10}, {30, 20}}, {{31, 0}, {40, 5}}};
+    const Clusters c = touching_clusters(boxes);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(c[0].begin(), c[0].end()), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(std::vector<uint32_t>(c[1].begin(), c[1].end()), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(touching_clusters(std::vector<AABB>{}).size(), 0u);
+}
