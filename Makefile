@@ -10,7 +10,7 @@ JOBS ?= 2
 
 APT_PACKAGES := g++ pkg-config ninja-build libpolyclipping-dev libfmt-dev libgtest-dev \
 	libimgui-dev libglfw3-dev libgl-dev libopengl-dev libgl1-mesa-dri libglx-mesa0 \
-	xvfb xdotool imagemagick ccache
+	xvfb xdotool imagemagick ccache zlib1g-dev libstb-dev chromium
 
 # Fuzzing (clang's libFuzzer; Debian's clang 16) and the sanitizer build.
 FUZZ_APT_PACKAGES := clang-16 libclang-rt-16-dev

@@ -23,12 +23,15 @@ def main() -> int:
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]
     runs.append([sys.executable, os.path.join(HERE, "bench_drc.py")] + (["--quick"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_hierarchy.py")]
+                + (["--rows", "100", "--cols", "100"] if quick else []))
     runs.append(["sh", os.path.join(HERE, "insertion_check_bench.sh")] + (["--quick"] if quick else []))
     if shutil.which("xvfb-run"):
         runs.append(["sh", os.path.join(HERE, "viewer_frames.sh")] + (["--quick"] if quick else []))
     gds = os.path.join(HERE, "bench_gds.py")
     if os.path.exists(gds):
         runs.append([sys.executable, gds] + (["--quick"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_pictures.py")] + (["--quick"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_regions.py")]
                 + (["--sizes", "10000", "100000"] if quick else []))
     failed = 0

@@ -3,11 +3,14 @@
 Builds shapes, grows and shrinks them, builds a technology by hand and
 loads one from a technology file, builds a small cell hierarchy with
 instances in all eight orientations, checks its cells against the design
-rules (a rich report, coloured when the output is a terminal), places
+rules (a rich report, coloured when the output is a terminal), draws the
+hierarchy and the faulty cell with its DRC markers into docs/demo.png and
+docs/demo_drc.png (as the viewer draws them), places
 shapes and cells next to anchors at the distances the rules demand (and
-shows that the result passes DRC), and writes it to a GDSII file and reads
-it back.
+shows that the result passes DRC), writes it to a GDSII file and reads it
+back, and lists, checks and flattens a real hierarchical library.
 """
+import json
 import math
 import os
 import sys
@@ -18,6 +21,7 @@ from qel_zun import (Cell, Design, DrcRule, EndStyle, FillStyle, Gap, Instance, 
                      max_legal_translation, read_gds_file, rebuild_interaction_cache, run_drc, write_gds_file)
 
 from qel_zun import LegalizeConfig, legalize_polygon
+from qel_zun import drc_to_json, render
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -206,6 +210,19 @@ def main():
     print(f"drc_demo: {result!r}")
     print(result.render(color=color), end="")
 
+    section("Pictures: the hierarchy and the faulty cell with its DRC markers")
+    docs = os.path.join(os.path.dirname(HERE), "docs")
+    os.makedirs(docs, exist_ok=True)
+    lib.add_cell(faulty)
+    for name, drc, file in (("top", None, "demo.png"), ("drc_demo", result, "demo_drc.png")):
+        path = os.path.join(docs, file)
+        with open(path, "wb") as f:
+            f.write(render(lib, name, tech=loaded, drc=drc, size=(800, 360), format="png"))
+        print(f"  {name}: {os.path.relpath(path)}")
+    records = json.loads(drc_to_json(result, loaded.dbu_per_um))
+    print(f"  drc_to_json: {len(records)} records, first on {records[0]['geometry']['type']} "
+          f"{records[0]['geometry']['um']} um")
+
     section("Legalizing a circle-ish outline onto the grid")
     outline = [Vertex(round(1000 * math.cos(a) * (1 + 0.05 * math.sin(5 * a))),
                       round(1000 * math.sin(a) * (1 + 0.05 * math.sin(5 * a))))
@@ -235,6 +252,30 @@ def main():
         for layer, datatype in sorted((l.layer, l.datatype) for l in cell.get_layers()):
             for shape in cell.get_shapes_on_layer(LayerId(layer, datatype)):
                 print(f"  {name} {layer}/{datatype}: {describe(shape)}")
+
+    hierarchy_demo()
+
+
+def hierarchy_demo():
+    """Working with a real hierarchy: list it, check it whole, flatten it."""
+    from qel_zun import bounding_box, cell_name, cells, check_design, flatten, instances, top_cells
+
+    section("Working with hierarchies (a real OpenRAM library)")
+    path = os.path.join(HERE, "data", "sram_lib2.gds")
+    lib, dbu_per_um = read_gds_file(path)
+    count = sum(len(instances(lib, c)) for c in cells(lib))
+    print(f"{os.path.basename(path)}: {len(cells(lib))} cells, {count} instances, {dbu_per_um} DBU per micrometre")
+    print("top cells: " + ", ".join(cell_name(lib, c) for c in top_cells(lib)))
+    rules = Technology()
+    for layer in (10, 11, 12):
+        rules.add_rule(DrcRule.min_width(f"W{layer}", LayerId(layer), 90))
+        rules.add_rule(DrcRule.min_spacing_intra(f"S{layer}", LayerId(layer), 100))
+    top = "tom_32_4"
+    report = check_design(lib, top, rules)
+    flat = flatten(lib, top)
+    shapes = sum(len(flat.get_shapes_on_layer(layer)) for layer in flat.get_layers())
+    print(f"{top}: box {bounding_box(lib, top)}, check_design {report!r}; flattened: {shapes} shapes, "
+          f"run_drc {run_drc(flat, rules)!r}")
 
 
 if __name__ == "__main__":

@@ -459,8 +459,9 @@ void LayoutViewer::paint_ruler_and_texts(Painter& painter, const ScreenRect& can
         painter.text({canvas.min.x + 10.0f, canvas.max.y - 30.0f}, Anchor::LeftBottom, FontFamily::Monospace, 14.0f,
                      kWhite, fmt::format("X: {:.3f} µm\nY: {:.3f} µm", w.x / u, w.y / u));
     }
-    painter.text({canvas.max.x - 10.0f, canvas.max.y - 10.0f}, Anchor::RightBottom, FontFamily::Monospace, 12.0f,
-                 kFrameTime, fmt::format("Frame Time: {:.2f} ms", frame_time_ms));
+    if (show_frame_time)
+        painter.text({canvas.max.x - 10.0f, canvas.max.y - 10.0f}, Anchor::RightBottom, FontFamily::Monospace, 12.0f,
+                     kFrameTime, fmt::format("Frame Time: {:.2f} ms", frame_time_ms));
 }
 
 }  // namespace qel::viewer

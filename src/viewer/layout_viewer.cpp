@@ -28,11 +28,11 @@ void trace_to_stderr(std::string_view line) {
     std::fflush(stderr);
 }
 
-LayoutViewer::LayoutViewer(design::Design d, DrcRunner run_drc, TraceSink trace_sink)
+LayoutViewer::LayoutViewer(design::Design d, DrcRunner run_drc, TraceSink trace_sink, bool select_top)
     : design(std::move(d)), run_drc_(std::move(run_drc)), trace_(std::move(trace_sink)) {
     trace(fmt::format("[viewer] LayoutViewer::new: start ({} cells)\n", library().cells().size()));
     top_cells = find_top_cells(library());
-    if (!top_cells.empty()) set_selected_cell(top_cells.front());
+    if (select_top && !top_cells.empty()) set_selected_cell(top_cells.front());
 }
 
 const Cell* LayoutViewer::selected() const {
@@ -108,7 +108,7 @@ void LayoutViewer::set_selected_cell(CellId id) {
 
     trace("[viewer] set_selected_cell: building overlay cache...\n");
     overlay_entries.clear();
-    if (checked) overlay_entries = build_overlay_entries(*checked, technology(), view_config);
+    if (checked && build_halos) overlay_entries = build_overlay_entries(*checked, technology(), view_config);
     trace(fmt::format("[viewer] set_selected_cell: overlay cache done ({} entries)\n", overlay_entries.size()));
 }
 

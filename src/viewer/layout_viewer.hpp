@@ -67,7 +67,9 @@ struct CanvasInput {
 
 class LayoutViewer {
 public:
-    LayoutViewer(design::Design design, DrcRunner run_drc, TraceSink trace = trace_to_stderr);
+    // Selects the first top cell unless `select_top` is off (a picture of
+    // another cell then selects it without paying for the first one).
+    LayoutViewer(design::Design design, DrcRunner run_drc, TraceSink trace = trace_to_stderr, bool select_top = true);
 
     void set_selected_cell(CellId id);
     // Appends the cell's shapes transformed by t to the draw list, and (when
@@ -137,6 +139,10 @@ public:
     bool show_drc_violations = true;
     bool show_drc_halos = true;
     bool ruler_mode = false;
+    // Off for pictures: no frame time, and no halos worked out on selection
+    // unless they are wanted.
+    bool show_frame_time = true;
+    bool build_halos = true;
 
 private:
     void ensure_styles_initialized(CellId id);

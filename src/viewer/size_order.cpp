@@ -122,11 +122,28 @@ void SizeOrder::build(const DrawIndex& index) {
         if ((slots[i] & DrawIndex::kPaintsNothing) || b.is_empty()) continue;
         keyed.push_back({bucket_of(larger_side(b)), curve.of(b), static_cast<uint32_t>(i)});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.bucket != b.bucket) return a.bucket > b.bucket;
-        if (a.curve != b.curve) return a.curve < b.curve;
-        return a.index < b.index;
-    });
+    // Ordered by bucket (largest first), curve position, index: stable
+    // counting passes, least significant first (two 16-bit passes over the
+    // curve position, one over the bucket), on entries that arrive in index
+    // order. A comparison sort of a million entries took a third of a
+    // one-shot picture's time.
+    {
+        std::vector<Keyed> other(keyed.size());
+        std::vector<uint32_t> count;
+        const auto pass = [&](auto&& digit, size_t radix) {
+            count.assign(radix + 1, 0u);
+            for (const Keyed& k : keyed) ++count[digit(k) + 1];
+            for (size_t d = 1; d <= radix; ++d) count[d] += count[d - 1];
+            for (const Keyed& k : keyed) other[count[digit(k)]++] = k;
+            keyed.swap(other);
+        };
+        pass([](const Keyed& k) { return size_t{k.curve & 0xFFFFu}; }, 1u << 16);
+        pass([](const Keyed& k) { return size_t{k.curve >> 16}; }, 1u << 16);
+        // Buckets lie in 0 ..= kMaxBucket (sides below 2^32).
+        constexpr int kMaxBucket = 1 + 4 * 33;
+        pass([&](const Keyed& k) { return static_cast<size_t>(kMaxBucket - std::clamp(k.bucket, 0, kMaxBucket)); },
+             kMaxBucket + 1);
+    }
     entries_.clear();
     buckets_.clear();
     entries_.reserve(keyed.size());

@@ -4,20 +4,22 @@ checker (KLayout's region checks) run on the same cells with the same rules: the
 each place the same narrowest value."""
 from __future__ import annotations
 
+import json
 import os
 import warnings
 from dataclasses import dataclass
 
 import pytest
 
-from qel_zun import (Cell, LayerId, Shape, Vertex, check_min_width_cell, load_technology, read_gds_file, run_drc,
-                     violation_boxes)
+from qel_zun import (Cell, LayerId, Shape, Vertex, check_min_width_cell, drc_to_json, load_technology, read_gds_file,
+                     run_drc)
 
 kdb = pytest.importorskip("klayout.db")
 
-DATA = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "testdata")
-if not os.path.isdir(DATA):
-    DATA = "/work/shared/testdata"
+# The shared test data beside the repository (QEL_SHARED names another place).
+SHARED = os.environ.get("QEL_SHARED") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                                      "shared")
+DATA = os.path.join(SHARED, "testdata")
 REAL = os.path.join(DATA, "real")
 TECHFILES = os.path.join(DATA, "techfiles")
 pytestmark = pytest.mark.skipif(not os.path.isdir(REAL), reason="real test data not present")
@@ -164,11 +166,17 @@ def disagreements(rule_name: str, ours: list[Finding], theirs: list[Finding]) ->
     return out
 
 
+def geometry_box(geometry) -> tuple[int, int, int, int]:
+    points = geometry["dbu"]  # a point, the two ends of an edge, a region's vertices
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return (min(xs), min(ys), max(xs), max(ys))
+
+
 def our_findings(cell, tech):
     result = run_drc(cell, tech)
     by_rule: dict[str, list[Finding]] = {}
-    for v, box in zip(result.violations, violation_boxes(result)):
-        by_rule.setdefault(v.rule_name, []).append(Finding(box, v.actual_dbu))
+    for record in json.loads(drc_to_json(result)):
+        by_rule.setdefault(record["rule"], []).append(Finding(geometry_box(record["geometry"]), record["actual_dbu"]))
     return result, by_rule
 
 

@@ -68,13 +68,13 @@ bool add_instance_to_cell(library::Library& lib, CellId parent_id, CellId child_
     Cell* parent = lib.get_cell(parent_id);
     Cell* child = lib.get_cell(child_id);
     if (!parent || !child) return false;
+    // The instance must name the child it is inserted as: recording it
+    // under another cell would bypass the cycle test below.
+    if (instance.cell_id != child_id) return false;
     if (lib.reaches(child_id, parent_id)) return false;  // the instance would close a cycle
     const Boundary delta = placed(child->cell_boundary(), instance.translate);
-    // The instance is recorded under the child's identifier whatever it
-    // names itself, so that the propagation below finds it. add_instance
-    // places the child's keep-out boundary into the parent's, appends the
+    // add_instance places the child's keep-out boundary into the parent's, appends the
     // instance and bumps the version.
-    instance.cell_id = child_id;
     parent->add_instance(std::move(instance), lib);
     child->add_parent(parent_id);
     propagate_cell_boundary_delta(lib, parent_id, delta);

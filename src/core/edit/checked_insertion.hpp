@@ -42,9 +42,10 @@ bool add_shape_to_cell_unchecked(library::Library& lib, ids::CellId id, uint16_t
 // Appends the instance to `parent` with the child's keep-out boundary
 // placed into the parent's (version + 1), records `parent` among the
 // child's parents and propagates the placed boundary to every ancestor.
-// False, with nothing changed, when either cell is missing or when the
-// instance would make a cycle (the child is the parent or instantiates it,
-// directly or further down).
+// False, with nothing changed, when either cell is missing, when the
+// instance names another cell than `child`, or when the instance would
+// make a cycle (the child is the parent or instantiates it, directly or
+// further down).
 bool add_instance_to_cell(library::Library& lib, ids::CellId parent, ids::CellId child,
                           library::Instance instance);
 

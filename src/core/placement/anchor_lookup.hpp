@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "geo/aabb.hpp"
+#include "geo/predicates.hpp"
 #include "geo/shape.hpp"
 #include "ids/layer_id.hpp"
 #include "library/cell.hpp"
@@ -34,12 +35,9 @@ public:
     std::optional<std::pair<ids::LayerId, geo::Shape>> find(const library::Cell& cell, const geo::AABB& box);
 
 private:
-    struct BoxHash {
-        size_t operator()(const geo::AABB& b) const noexcept;
-    };
     struct LayerIndex {
         size_t indexed = 0;  // shapes [0, indexed) are in `first`
-        std::unordered_map<geo::AABB, size_t, BoxHash> first;
+        std::unordered_map<geo::AABB, size_t, geo::BoxHash> first;
     };
     std::unordered_map<ids::LayerId, LayerIndex> layers_;
 };

@@ -16,11 +16,24 @@ namespace {
 std::vector<PyMethodDef> functions() {
     return {
         cell_name_function(),
+        // hierarchy family
+        cells_function(),
+        top_cells_function(),
+        instances_function(),
+        bounding_box_function(),
+        flatten_function(),
+        layer_buffers_function(),
+        add_rectangle_buffer_function(),
+        add_polygon_buffer_function(),
+        check_design_function(),
+        // pictures and reports
+        render_picture_function(),
+        styled_technology_function(),
+        drc_to_json_function(),
+        write_lyrdb_file_function(),
         // real process data (technology_loading.cpp)
         load_technology_function(),
         technology_load_summary_function(),
-        // where findings are (drc_places.cpp)
-        violation_boxes_function(),
     };
 }
 

@@ -119,6 +119,14 @@ TEST(CheckedInsertion, InstancesRecordParentsAndPropagate) {
     EXPECT_TRUE(lib.get_cell(leaf)->instances().empty());
     EXPECT_TRUE(lib.get_cell(top)->parents().empty());
     EXPECT_FALSE(edit::add_instance_to_cell(lib, top, CellId::Id(77), library::Instance{"x", CellId::Id(77), {}}));
+    // An instance naming another cell than the child is refused: inserted
+    // as an instance of leaf, it would make leaf instantiate top.
+    const uint64_t leaf_version = lib.get_cell(leaf)->version();
+    EXPECT_FALSE(edit::add_instance_to_cell(lib, leaf, mid, library::Instance{"x", top, {}}));
+    EXPECT_FALSE(edit::add_instance_to_cell(lib, top, leaf, library::Instance{"x", mid, {}}));
+    EXPECT_TRUE(lib.get_cell(leaf)->instances().empty());
+    EXPECT_EQ(lib.get_cell(leaf)->version(), leaf_version);
+    EXPECT_EQ(lib.get_cell(top)->instances().size(), 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "geo/orientation.hpp"
 #include "geo/shape.hpp"
+#include "library/hierarchy.hpp"
 #include "io/gds/stream_encoder.hpp"
 
 namespace qel::io::gds {
@@ -107,6 +108,15 @@ std::expected<GdsLibrary, IoError> GdsWriter::convert_library(const library::Lib
     if (const std::string* shared = first_shared_name(lib, ids)) {
         return std::unexpected(IoError(GdsConversion{
             fmt::format("two cells are named '{}'; a GDSII library holds one structure per name", *shared)}));
+    }
+
+    // GDSII has no way to say a structure may not reference itself; a
+    // reader of a cyclic file would expand it without end. Refused before
+    // any file is touched.
+    if (const std::optional<std::vector<ids::CellId>> cycle = library::find_cycle(lib)) {
+        std::string path;
+        for (ids::CellId id : *cycle) path += (path.empty() ? "'" : " -> '") + lib.get_cell(id)->name + "'";
+        return std::unexpected(IoError(GdsConversion{fmt::format("the hierarchy is cyclic ({})", path)}));
     }
 
     gds.structures.reserve(ids.size());

@@ -409,6 +409,23 @@ TEST(GdsWriter, SharedCellNameIsRefusedBeforeAnyFileIsTouched) {
     EXPECT_EQ(*kept, before);
 }
 
+TEST(GdsWriter, CyclicHierarchyIsRefusedBeforeAnyFileIsTouched) {
+    // A -> B -> A would be written as structures referencing each other.
+    library::Library lib("L");
+    const ids::CellId a = lib.create_cell("A"), b = lib.create_cell("B");
+    lib.get_cell(a)->add_instance(library::Instance{"b", b, {}}, lib);
+    lib.get_cell(b)->add_instance(library::Instance{"a", a, {}}, lib);
+    const std::string path = temp_path("cyclic.gds");
+    const Bytes before = stream(structure("OLD", {}));
+    ASSERT_TRUE(write_file_bytes(path, before).has_value());
+    auto r = GdsWriter::write_file(make_design(lib), path);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), io::IoError(io::GdsConversion{"the hierarchy is cyclic ('A' -> 'B' -> 'A')"}));
+    auto kept = read_file_bytes(path);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, before);
+}
+
 TEST(GdsWriter, ZeroScaleAndBadPathAreWriteErrors) {
     library::Library lib("L");
     lib.create_cell("A");
