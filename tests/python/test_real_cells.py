@@ -11,8 +11,7 @@ from dataclasses import dataclass
 
 import pytest
 
-from qel_zun import (Cell, LayerId, Shape, Vertex, check_min_width_cell, drc_to_json, load_technology, read_gds_file,
-                     run_drc)
+from qel_zun import LayerId, check_min_width_cell, drc_to_json, flatten, load_technology, read_gds_file, run_drc
 
 kdb = pytest.importorskip("klayout.db")
 
@@ -22,7 +21,7 @@ SHARED = os.environ.get("QEL_SHARED") or os.path.join(os.path.dirname(os.path.ab
 DATA = os.path.join(SHARED, "testdata")
 REAL = os.path.join(DATA, "real")
 TECHFILES = os.path.join(DATA, "techfiles")
-pytestmark = pytest.mark.skipif(not os.path.isdir(REAL), reason="real test data not present")
+needs_real = pytest.mark.skipif(not os.path.isdir(REAL), reason="real test data not present")
 
 CELLS = ("cell_1rw", "dff", "sense_amp")
 
@@ -183,6 +182,7 @@ def our_findings(cell, tech):
 CHECKED = ("MinWidth", "MinSpacing", "MinEnclosure", "MinArea", "MinNotch")
 
 
+@needs_real
 @pytest.mark.parametrize("process", ["scn4m_subm", "freepdk45"])
 @pytest.mark.parametrize("name", CELLS)
 def test_findings_per_rule_equal_the_independent_checkers(techs, process, name):
@@ -205,6 +205,7 @@ def test_findings_per_rule_equal_the_independent_checkers(techs, process, name):
     assert problems == [], "\n".join(problems)
 
 
+@needs_real
 def test_scn4m_metal1_is_drawn_at_three_lambda_where_the_file_asks_four(techs):
     """scn4m_subm.tf asks 4 lambda (800 DBU) of Metal1; the cells, drawn for a process that allows 3, use
     600 DBU wires. Those findings are real: the file's rule is stricter than the cells' process."""
@@ -218,22 +219,12 @@ def test_scn4m_metal1_is_drawn_at_three_lambda_where_the_file_asks_four(techs):
         assert all(600.0 <= v.actual_dbu < 800.0 and v.deficit_dbu == 800.0 - v.actual_dbu for v in widths)
 
 
-def flattened(path: str, name: str, layer: int) -> Cell:
-    """One layer of a hierarchical cell, flattened by KLayout, as a cell of polygons."""
-    layout = kdb.Layout()
-    layout.read(path)
-    top = layout.cell(name)
-    cell = Cell(name)
-    index = layout.find_layer(layer, 0)
-    for polygon in kdb.Region(top.begin_shapes_rec(index)).each():
-        cell.add_shape(LayerId(layer, 0), Shape.polygon([Vertex(p.x, p.y) for p in polygon.each_point_hull()]))
-    return cell
-
-
 def test_width_of_real_wires_meeting_is_the_wire_width():
     """cell_6t's 130 DBU metal1 (wires meeting in Ls and Ts) under a 150 DBU rule: every finding measures
     130 inside its region (the bounding box of an L once gave 720, a negative deficit)."""
-    cell = flattened(os.path.join(REAL, "hierarchy", "sram_lib2.gds"), "cell_6t", 11)
+    lib, _ = read_gds_file(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "data",
+                                        "sram_lib2.gds"))
+    cell = flatten(lib, "cell_6t")
     report = check_min_width_cell(cell, LayerId(11, 0), 150)
     text = report.render(color=False)
     assert "actual: 130 DBU, required: 150 DBU" in text
