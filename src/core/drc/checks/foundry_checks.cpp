@@ -98,8 +98,9 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
         out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
                                      std::move(geometry), w, fmt::format("measured width: {:.0f} DBU", m)));
     };
-    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
+    std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     std::vector<std::vector<PolygonF64>> regions(islands.size());
+    std::vector<char> plain(islands.size(), 0);
     for (uint32_t k = 0; k < islands.size(); ++k) {
         // The parts too narrow for a square of the width (the opening and
         // the corner probe of the classic check), with the width measured
@@ -109,6 +110,7 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
         // A lone rectangle (most islands of a real layer) is as wide as its
         // shorter side, all along: no opening needed.
         if (const std::optional<geo::AABB> box = axis_rectangle(islands[k])) {
+            plain[k] = 1;
             const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
             if (m < double(w)) {
                 regions[k].push_back(islands[k].outer);
@@ -129,10 +131,15 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
     // Necks that a square still fits through from both sides: facing sides
     // closer than the width across the material, where the joint of two
     // offset blocks or a shifted wire's step narrows it.
-    for (const Gap& g : facing_gaps(islands, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
+    // A rectangle has no such neck: only the other islands are searched.
+    std::vector<PolygonWithHolesF64> shaped;
+    std::vector<uint32_t> shaped_id;
+    for (uint32_t k = 0; k < islands.size(); ++k)
+        if (!plain[k]) shaped.push_back(std::move(islands[k])), shaped_id.push_back(k);
+    for (const Gap& g : facing_gaps(shaped, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
                                     GapSide::Material)) {
         const Vector2 mid = (g.from + g.to) * 0.5;
-        const std::vector<PolygonF64>& mine = regions[g.island_a];
+        const std::vector<PolygonF64>& mine = regions[shaped_id[g.island_a]];
         const bool covered = std::any_of(mine.begin(), mine.end(), [&](const PolygonF64& r) {
             return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
         });
