@@ -53,7 +53,7 @@ from qel_zun.pictures import Picture as Picture, render as render, show as show 
 from qel_zun.reports import ReportItem as ReportItem, ReportValue as ReportValue  # noqa: E402
 from qel_zun.reports import read_lyrdb as read_lyrdb, write_lyrdb as write_lyrdb  # noqa: E402
 
-# Real process data: technology files with constraint groups, layer maps,
-# user units, read the foundry's way.
+# Real process data: technology files read as production tools read them
+# (constraint groups, layer maps, user units) and the summary of a load.
 from qel_zun._ext import technology_load_summary as technology_load_summary  # noqa: E402
 from qel_zun.technology_loading import load_technology as load_technology  # noqa: E402

@@ -7,6 +7,7 @@ import warnings
 
 from qel_zun._core import Technology
 from qel_zun._ext import _load_technology
+from qel_zun.paths import _path
 
 
 def load_technology(
@@ -21,8 +22,8 @@ def load_technology(
     foundry's way. What was skipped is warned once (UserWarning) and listed by
     `technology_load_summary(tech)`. Errors raise OSError naming the file,
     line and column; bad options raise ValueError."""
-    mapped = None if layer_map is None else os.fspath(layer_map)
-    tech, warning = _load_technology(os.fspath(path), mapped, user_unit_um, dbu_per_um)
+    mapped = None if layer_map is None else _path(layer_map)
+    tech, warning = _load_technology(_path(path), mapped, user_unit_um, dbu_per_um)
     if warning is not None:
         warnings.warn(warning, UserWarning, stacklevel=2)
     return tech

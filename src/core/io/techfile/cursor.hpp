@@ -35,6 +35,11 @@ public:
 
     // The kind of the next token (nullopt at the end) and moves past it.
     std::optional<TokenKind> advance();
+    // Steps back onto the token just read, so an error found after reading
+    // a token leaves the cursor at it (readers that name columns look there).
+    void retreat() {
+        if (index_ > 0) --index_;
+    }
 
     std::expected<std::string, ParseError> expect_name(std::string_view context);
     std::expected<void, ParseError> expect_open(std::string_view context);

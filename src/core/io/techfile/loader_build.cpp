@@ -9,7 +9,6 @@
 #include "io/techfile/units.hpp"
 #include "rules/rule.hpp"
 #include "util/number_format.hpp"
-#include "util/quoted.hpp"
 
 namespace qel::io::techfile {
 namespace {
@@ -107,6 +106,11 @@ void add_layers(LoaderDto& dto, const std::vector<LayerMapEntry>* map, Technolog
         for (const LayerMapEntry* e : drawing_entries(*map)) {
             if (layers.contains(e->name)) continue;
             const LayerId id{e->layer, e->datatype};
+            if (tech.get_layer_def(id) != nullptr) {
+                // The file's layer keeps its name; the map's name resolves to it too.
+                layers[e->name] = id;
+                continue;
+            }
             define_layer(tech, layers, e->name, e->name, id);
             tech.set_layer_purpose(id, "drawing");
             ++added;
@@ -127,6 +131,18 @@ void add_layers(LoaderDto& dto, const std::vector<LayerMapEntry>* map, Technolog
 
 // ---- rules -----------------------------------------------------------------
 
+std::string_view kind_name(ConstraintKind kind) {
+    switch (kind) {
+        case ConstraintKind::Width: return "minWidth";
+        case ConstraintKind::Spacing: return "minSpacing";
+        case ConstraintKind::Enclosure: return "minEnclosure";
+        case ConstraintKind::Area: return "minArea";
+        case ConstraintKind::Notch: return "minNotch";
+    }
+    return "rule";
+}
+
+// The summary counts rules by the file's own keyword.
 std::string rule_kind_label(const ConstraintDecl& d) {
     if (d.kind == ConstraintKind::Spacing && d.other) return d.keyword + " (two layers)";
     return d.keyword;
@@ -155,14 +171,17 @@ Built add_rules(const LoaderDto& dto, UnitScale scale, Technology& tech, const L
             other = *o;
         }
 
+        // Generated names follow the rule kind as the classic sections' do, so
+        // minExtensionDistance, read as an enclosure, is named minEnclosure.
+        const std::string_view base = kind_name(d.kind);
         std::string name = d.comment ? *d.comment
-                                     : (d.other ? fmt::format("{}.{}.{}", d.keyword, d.layer, *d.other)
-                                                : fmt::format("{}.{}", d.keyword, d.layer));
+                                     : (d.other ? fmt::format("{}.{}.{}", base, d.layer, *d.other)
+                                                : fmt::format("{}.{}", base, d.layer));
         const std::size_t uses = ++name_uses[name];
         if (uses >= 2) name = fmt::format("{}_{}", name, uses);
 
         std::optional<rules::RuleKind> kind;
-        const std::string field = fmt::format("rule {} value", name);
+        const std::string_view field = "value";
         if (d.kind == ConstraintKind::Area) {
             auto area = area_to_dbu2(d.value, field, scale);
             if (!area) return std::unexpected(at_token(d.value_token, fmt::format("rule {}: {}", name, area.error())));

@@ -41,9 +41,11 @@ struct LocatedBuildError {
     std::optional<std::size_t> token;
 };
 
-// `map` is the layer map's lines (null without one) and `map_name` how the
-// summary names it. Nothing is returned half-built: the first failure
-// returns the error alone.
+// `map` is the layer map's lines (null without one). Rules are named as
+// load_tech_file names them: the `;` comment after the tuple, else
+// "<kind>.<layer>[.<other>]" by rule kind (minWidth, minSpacing,
+// minEnclosure, minArea, minNotch), a repeated name getting "_2", "_3", ...
+// Nothing is returned half-built: the first failure returns the error alone.
 std::expected<tech::Technology, LocatedBuildError> build_loaded_technology(LoaderDto dto, const LoadOptions& options,
                                                                            const std::vector<LayerMapEntry>* map);
 

@@ -71,6 +71,7 @@ Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_
         QEL_TRY(number, c.expect_number(number_ctx));
         // Truncated toward zero, so -0.5 is still layer 0 and 31.9 layer 31.
         if (max_number && !(std::trunc(number) >= 0 && std::trunc(number) <= *max_number)) {
+            c.retreat();
             return std::unexpected(ParseError{fmt::format("{} {} of {} is outside 0..{}", number_ctx,
                                                           util::shortest_decimal(number), util::quoted(name),
                                                           util::shortest_decimal(*max_number)),

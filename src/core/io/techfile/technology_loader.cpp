@@ -25,12 +25,14 @@ bool valid_utf8(std::string_view text) {
 }
 
 // The file's text without a leading byte-order mark, or why it cannot be had.
-std::expected<std::string, IoError> read_text(const std::filesystem::path& path, Interrupt interrupt) {
+// `what` says which input it is in messages ("" for the technology file).
+std::expected<std::string, IoError> read_text(const std::filesystem::path& path, std::string_view what,
+                                              Interrupt interrupt) {
     auto data = read_input_file(path.native(), kMaxTechFileBytes, interrupt);
-    if (!data) return std::unexpected(TechFileRead{fmt::format("{}: {}", path.string(), data.error().reason)});
+    if (!data) return std::unexpected(TechFileRead{fmt::format("{}{}: {}", what, path.string(), data.error().reason)});
     std::string text(reinterpret_cast<const char*>(data->data()), data->size());
     if (!valid_utf8(text))
-        return std::unexpected(TechFileRead{fmt::format("{}: stream did not contain valid UTF-8", path.string())});
+        return std::unexpected(TechFileRead{fmt::format("{}{}: stream did not contain valid UTF-8", what, path.string())});
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     return text;
 }
@@ -66,8 +68,9 @@ std::expected<tech::Technology, IoError> load_technology_text(std::string_view t
     if (layer_map_text) {
         auto parsed = parse_layer_map(*layer_map_text);
         if (!parsed)
-            return std::unexpected(
-                TechFileParse{located_message(map_source, parsed.error().at, parsed.error().message), parsed.error().at.line});
+            return std::unexpected(TechFileParse{
+                located_message(map_source, parsed.error().at, "layer map: " + parsed.error().message),
+                parsed.error().at.line});
         map = std::move(*parsed);
     }
 
@@ -84,11 +87,11 @@ std::expected<tech::Technology, IoError> load_technology(const std::filesystem::
                                                          const std::optional<std::filesystem::path>& layer_map,
                                                          const LoadOptions& options, Interrupt interrupt) {
     if (auto problem = check_options(options)) return std::unexpected(InvalidTechFileEntry{*problem});
-    auto text = read_text(path, interrupt);
+    auto text = read_text(path, "", interrupt);
     if (!text) return std::unexpected(text.error());
     std::optional<std::string> map_text;
     if (layer_map) {
-        auto m = read_text(*layer_map, interrupt);
+        auto m = read_text(*layer_map, "layer map ", interrupt);
         if (!m) return std::unexpected(m.error());
         map_text = std::move(*m);
     }
