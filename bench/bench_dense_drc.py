@@ -11,10 +11,10 @@ over size ratio; n log n growth shows a factor near the size ratio, quadratic
 growth its square) and KLayout's flat width + space check on the same shapes
 (Region.width_check + Region.space_check) with the ratio ours / KLayout, for
 sizes up to --peer-max (KLayout's checks on the raw overlapping boxes take
-minutes from about 10,000 dense rectangles on).
+minutes from about 3,000 identical squares or 10,000 dense rectangles on).
 
-Usage: bench_dense_drc.py [--dense 3000,10000,30000,100000] [--identical 1000,3000,9000]
-                          [--peer-max 3000] [--quick]
+Usage: bench_dense_drc.py [--dense 1000,3000,10000,30000,100000] [--identical 1000,3000,9000]
+                          [--peer-max 1000] [--quick]
 """
 from __future__ import annotations
 
@@ -97,9 +97,9 @@ def series(name: str, make, sizes: list[int], peer_max: int) -> None:
 
 def main() -> None:
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--dense", default="3000,10000,30000,100000")
+    p.add_argument("--dense", default="1000,3000,10000,30000,100000")
     p.add_argument("--identical", default="1000,3000,9000")
-    p.add_argument("--peer-max", type=int, default=3000)
+    p.add_argument("--peer-max", type=int, default=1000)
     p.add_argument("--quick", action="store_true", help="the two smaller sizes of each")
     a = p.parse_args()
     dense = [int(s) for s in a.dense.split(",") if s]
