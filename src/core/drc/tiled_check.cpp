@@ -135,10 +135,10 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
 
     // Explicit fallback: nothing to split, or a layer map we cannot copy.
     if (n == 0 || !frame || (wanted == 1 && options.tile_size <= 0)) {
-        state.total = 1;
+        state.total += 1;
         rules::DrcResult result = checks::run_drc(cell, tech);
         sort_violations(result.violations, tech);
-        state.done = 1;
+        state.done += 1;
         return result;
     }
 
@@ -179,7 +179,7 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
 
     const int64_t halo = tile_halo(tech);
     const std::vector<Core> cores = cores_over(all, wanted, options.tile_size);
-    state.total = cores.size();
+    state.total += cores.size();
 
     // One tile: its clusters, their shapes in the cell's order, run_drc, the
     // findings it owns.
@@ -213,13 +213,14 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
     };
 
     std::vector<std::vector<Violation>> found(cores.size());
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{0}, finished{0};
     std::exception_ptr failure;
     std::mutex failure_lock;
     const auto work = [&] {
         try {
             for (size_t t; !state.stop && (t = next++) < cores.size();) {
                 found[t] = check_tile(cores[t]);
+                ++finished;
                 ++state.done;
             }
         } catch (...) {
@@ -238,7 +239,7 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
         for (std::thread& t : pool) t.join();
     }
     if (failure) std::rethrow_exception(failure);
-    if (state.done < cores.size()) return std::unexpected(io::kInterruptedText);
+    if (finished < cores.size()) return std::unexpected(io::kInterruptedText);
 
     rules::DrcResult result;
     result.skipped = checks::run_drc(*frame, tech).skipped;

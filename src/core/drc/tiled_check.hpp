@@ -45,9 +45,10 @@ struct TileOptions {
 
 inline constexpr std::size_t kShapesPerTile = 20000;
 
-// Shared with the caller while a check runs: `total` is set before the first
-// tile starts, `done` counts finished tiles, and setting `stop` ends the run
-// after the tiles in progress (the result is then the text "interrupted").
+// Shared with the caller while checks run (one or several in a row): each
+// check adds its tiles to `total` before its first tile starts, `done`
+// counts finished tiles, and setting `stop` ends the run after the tiles in
+// progress (the result is then the text "interrupted").
 struct TileRun {
     std::atomic<std::size_t> total{0};
     std::atomic<std::size_t> done{0};

@@ -26,6 +26,9 @@ std::vector<PyMethodDef> functions() {
         add_rectangle_buffer_function(),
         add_polygon_buffer_function(),
         check_design_function(),
+        // tiles family
+        check_cell_tiled_function(),
+        check_design_tiled_function(),
         // pictures and reports
         render_picture_function(),
         styled_technology_function(),
