@@ -169,6 +169,19 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
             }
         }
     }
+    // Explicit fallback: one island holding a quarter of the shapes (a
+    // strap mesh, a filled plane) would be checked whole by every tile it
+    // meets, so tiles cannot pay; the cell is checked in one piece.
+    size_t largest = 0;
+    for (const auto& m : members) largest = std::max(largest, m.size());
+    if (options.tile_size <= 0 && largest * 4 > n) {
+        state.total += 1;
+        rules::DrcResult result = checks::run_drc(cell, tech);
+        sort_violations(result.violations, tech);
+        state.done += 1;
+        return result;
+    }
+
     util::SpatialIndex index;
     {
         std::vector<util::SpatialIndex::Entry> entries;

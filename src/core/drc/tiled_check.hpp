@@ -19,6 +19,10 @@
 // island or shape it reads, so all of them are in the tile, whole, in the
 // cell's order: the tile computes it exactly as the whole cell does.
 //
+// Without a forced tile size the cell is checked in one piece when it is
+// small (under kShapesPerTile shapes on one thread) or when one cluster
+// holds a quarter of its shapes (every tile would check that island whole).
+//
 // Each tile is checked in a cell with the same layer map (same keys, same
 // iteration order: the checks gather datatypes in that order) holding the
 // tile's shapes in their original order. The result is sorted as

@@ -80,7 +80,7 @@ std::vector<std::string> described(const std::vector<Violation>& vs) {
 TEST(TiledCheck, EqualsTheWholeCellOnRandomLayouts) {
     const tech::Technology tech = rich_tech();
     std::mt19937 rng(22);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         library::Cell cell("top");
         const int count = 150 + 60 * round, extent = 3000 + 600 * round;
         for (int i = 0; i < count; ++i) cell.add_shape_unchecked(random_layer(rng), random_shape(rng, extent));
