@@ -1,5 +1,5 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from typing import Callable, Optional, Sequence, Union
+from typing import Callable, Optional, Sequence, TypedDict, Union
 
 from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
 from typing_extensions import Buffer
@@ -32,3 +32,14 @@ def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technol
 def styled_technology(tech: Technology, layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle]) -> Technology: ...
 def drc_to_json(result: DrcResult, dbu_per_um: int = 1000) -> str: ...
 def write_lyrdb_file(result: DrcResult, path: str, cell_name: str, dbu_per_um: int) -> None: ...
+
+# real process data (technology_loading.cpp)
+class _TechnologyLoadSummary(TypedDict):
+    read: dict[str, int]
+    skipped: dict[str, int]
+    notes: list[str]
+
+def _load_technology(
+    path: str, layer_map: str | None, user_unit_um: float, dbu_per_um: int | None
+) -> tuple[Technology, str | None]: ...
+def technology_load_summary(tech: Technology) -> _TechnologyLoadSummary | None: ...

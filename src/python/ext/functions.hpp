@@ -29,5 +29,8 @@ PyMethodDef styled_technology_function();
 // reports.cpp (DRC results out)
 PyMethodDef drc_to_json_function();
 PyMethodDef write_lyrdb_file_function();
+// technology_loading.cpp (real process data: load_technology)
+PyMethodDef load_technology_function();
+PyMethodDef technology_load_summary_function();
 
 }  // namespace qel::python::ext

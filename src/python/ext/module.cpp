@@ -34,6 +34,9 @@ std::vector<PyMethodDef> functions() {
         styled_technology_function(),
         drc_to_json_function(),
         write_lyrdb_file_function(),
+        // real process data (technology_loading.cpp)
+        load_technology_function(),
+        technology_load_summary_function(),
     };
 }
 
