@@ -60,7 +60,8 @@ def check_design(lib: Union[Library, Cell], top: Union[CellId, str, Technology, 
     come within the largest rule reach of other geometry are checked in
     context. The geometry checked in place is split into tiles that
     `threads` threads check (None: all cores); each finding is reported by
-    the one tile that owns it. Violations are sorted by rule (implicit grid
+    the one tile that owns it (under the classic reading of the rules; the
+    foundry reading checks in one piece). Violations are sorted by rule (implicit grid
     rules, implicit angle rules, then the technology's rules in order), then
     by position (the geometry's coordinates), then layer and message.
 

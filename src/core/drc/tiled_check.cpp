@@ -133,8 +133,12 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
     if (threads > 1 && n >= size_t{threads} * 2000) wanted = std::max<size_t>(wanted, size_t{threads} * 4);
     std::optional<library::Cell> frame = empty_frame(cell.name, keys);
 
-    // Explicit fallback: nothing to split, or a layer map we cannot copy.
-    if (n == 0 || !frame || (wanted == 1 && options.tile_size <= 0)) {
+    // Explicit fallback: nothing to split, a layer map we cannot copy, or
+    // the foundry reading, whose facing-edge width and shielded gaps look
+    // farther than the rule thresholds (tiles changed a few of its findings
+    // on random layouts), so its locality is not established.
+    if (n == 0 || !frame || (wanted == 1 && options.tile_size <= 0) ||
+        tech.rule_reading() != tech::RuleReading::Classic) {
         state.total += 1;
         rules::DrcResult result = checks::run_drc(cell, tech);
         sort_violations(result.violations, tech);

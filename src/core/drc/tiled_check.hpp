@@ -19,7 +19,9 @@
 // island or shape it reads, so all of them are in the tile, whole, in the
 // cell's order: the tile computes it exactly as the whole cell does.
 //
-// Without a forced tile size the cell is checked in one piece when it is
+// Tiles serve the classic reading of the rules; under the foundry reading
+// the cell is always checked in one piece (on one thread). Without a
+// forced tile size the cell is also checked in one piece when it is
 // small (under kShapesPerTile shapes on one thread) or when one cluster
 // holds a quarter of its shapes (every tile would check that island whole).
 //

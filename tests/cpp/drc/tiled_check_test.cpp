@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,11 @@ std::vector<std::string> described(const std::vector<Violation>& vs) {
     return out;
 }
 
-TEST(TiledCheck, EqualsTheWholeCellOnRandomLayouts) {
-    const tech::Technology tech = rich_tech();
+class TiledCheck : public ::testing::TestWithParam<tech::RuleReading> {};
+
+TEST_P(TiledCheck, EqualsTheWholeCellOnRandomLayouts) {
+    tech::Technology tech = rich_tech();
+    tech.set_rule_reading(GetParam());
     std::mt19937 rng(22);
     for (int round = 0; round < 3; ++round) {
         library::Cell cell("top");
@@ -91,15 +95,26 @@ TEST(TiledCheck, EqualsTheWholeCellOnRandomLayouts) {
             drc::TileRun run;
             auto tiled = drc::tiled_drc(cell, tech, {side, threads}, &run);
             ASSERT_TRUE(tiled.has_value());
-            EXPECT_GT(run.total.load(), 4u);
+            // The foundry reading is checked in one piece.
+            if (GetParam() == tech::RuleReading::Classic) EXPECT_GT(run.total.load(), 4u);
+            else EXPECT_EQ(run.total.load(), 1u);
             EXPECT_EQ(run.done.load(), run.total.load());
-            EXPECT_EQ(described(tiled->violations), described(whole.violations)) << "round " << round << " side " << side;
+            const std::vector<std::string> got = described(tiled->violations), want = described(whole.violations);
+            if (got != want) {
+                std::multiset<std::string> a(got.begin(), got.end()), b(want.begin(), want.end());
+                for (const auto& x : a) if (!b.contains(x)) ADD_FAILURE() << "extra " << x;
+                for (const auto& x : b) if (!a.contains(x)) ADD_FAILURE() << "missing " << x;
+                if (a == b) ADD_FAILURE() << "order differs";
+            }
             EXPECT_EQ(tiled->skipped.size(), whole.skipped.size());
         }
     }
 }
 
-TEST(TiledCheck, EmptyCellsAndStops) {
+INSTANTIATE_TEST_SUITE_P(BothReadings, TiledCheck,
+                         ::testing::Values(tech::RuleReading::Classic, tech::RuleReading::Foundry));
+
+TEST(TiledCheckRun, EmptyCellsAndStops) {
     const tech::Technology tech = rich_tech();
     library::Cell empty("e");
     auto r = drc::tiled_drc(empty, tech, {10, 2});
