@@ -1,5 +1,5 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from typing import Optional, Sequence, TypedDict, Union
+from typing import Callable, Optional, Sequence, TypedDict, Union
 
 from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
 from typing_extensions import Buffer
@@ -17,6 +17,12 @@ def _add_rectangle_buffer(cell: Cell, layer: Union[LayerId, str], corners: Buffe
 def _add_polygon_buffer(cell: Cell, layer: Union[LayerId, str], vertices: Buffer, offsets: Buffer,
                         check: Optional[bool]) -> None: ...
 def _check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technology], progress: bool) -> DrcResult: ...
+
+# tiles family
+def _check_cell_tiled(cell: Cell, tech: Optional[Technology], threads: int, tile_size: int,
+                      progress: Optional[Callable[[int, int], None]]) -> DrcResult: ...
+def _check_design_tiled(lib: Library, top: Union[CellId, str], tech: Optional[Technology], threads: int,
+                        tile_size: int, progress: Optional[Callable[[int, int], None]]) -> DrcResult: ...
 
 # pictures and reports
 def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technology], drc: Optional[DrcResult],

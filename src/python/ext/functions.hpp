@@ -19,6 +19,10 @@ PyMethodDef add_rectangle_buffer_function();
 PyMethodDef add_polygon_buffer_function();
 PyMethodDef check_design_function();
 
+// tiles family: checks on all cores (tiles.cpp)
+PyMethodDef check_cell_tiled_function();
+PyMethodDef check_design_tiled_function();
+
 // pictures.cpp (pictures of cells)
 PyMethodDef render_picture_function();
 PyMethodDef styled_technology_function();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bind/error.hpp"
+#include "bind/module.hpp"
 #include "bind/python.hpp"
 #include "ext/adopt.hpp"
 #include "ext/functions.hpp"
@@ -27,6 +28,9 @@ std::vector<PyMethodDef> functions() {
         add_rectangle_buffer_function(),
         add_polygon_buffer_function(),
         check_design_function(),
+        // tiles family
+        check_cell_tiled_function(),
+        check_design_tiled_function(),
         // pictures and reports
         render_picture_function(),
         styled_technology_function(),
@@ -51,18 +55,8 @@ bind::Ref create_module() {
     } else if (PyErr_Occurred()) {
         bind::raise_current();
     }
-    bind::Ref module = bind::Ref::checked(PyModule_Create2(&g_definition, 1013));
-#ifdef Py_GIL_DISABLED
-    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) bind::raise_current();
-#endif
-    static std::vector<PyMethodDef>* table = nullptr;  // CPython keeps pointers into it
-    if (!table) {
-        table = new std::vector<PyMethodDef>(functions());
-        table->push_back({nullptr, nullptr, 0, nullptr});
-    }
-    if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
     install_interrupt_poll();  // this module's copy of the engine's poll
-    return module;
+    return bind::make_module(g_definition, functions());
 }
 
 }  // namespace

@@ -15,15 +15,6 @@
 namespace qel::io::techfile {
 namespace {
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const util::Utf8Char ch = util::decode_utf8(text, pos);
-        if (!ch.valid) return false;
-        pos += ch.length;
-    }
-    return true;
-}
-
 // The file's text without a leading byte-order mark, or why it cannot be had.
 // `what` says which input it is in messages ("" for the technology file).
 std::expected<std::string, IoError> read_text(const std::filesystem::path& path, std::string_view what,
@@ -31,7 +22,7 @@ std::expected<std::string, IoError> read_text(const std::filesystem::path& path,
     auto data = read_input_file(path.native(), kMaxTechFileBytes, interrupt);
     if (!data) return std::unexpected(TechFileRead{fmt::format("{}{}: {}", what, path.string(), data.error().reason)});
     std::string text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (!valid_utf8(text))
+    if (!util::is_valid_utf8(text))
         return std::unexpected(TechFileRead{fmt::format("{}{}: stream did not contain valid UTF-8", what, path.string())});
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     return text;
@@ -99,7 +90,7 @@ std::expected<tech::Technology, IoError> load_technology(const std::filesystem::
                                      layer_map ? layer_map->string() : std::string(), options, interrupt);
     if (!tech) return tech;
     const std::string stem = path.stem().string();
-    if (!stem.empty() && valid_utf8(stem)) tech->set_name(stem);
+    if (!stem.empty() && util::is_valid_utf8(stem)) tech->set_name(stem);
     return tech;
 }
 
