@@ -1,7 +1,5 @@
 #include "util/interruption.hpp"
 
-#include <atomic>
-
 namespace qel::util {
 
 namespace {
@@ -13,12 +11,18 @@ std::atomic<InterruptPoll> g_poll{nullptr};
 
 // Per thread: when this thread last asked.
 thread_local std::chrono::steady_clock::time_point t_last_poll{};
+// Per thread: the run's stop flag this thread watches, if any.
+thread_local const std::atomic<bool>* t_stop_flag = nullptr;
 
 }  // namespace
 
 InterruptPoll set_interrupt_poll(InterruptPoll poll) { return g_poll.exchange(poll); }
 
+ScopedStopFlag::ScopedStopFlag(const std::atomic<bool>* flag) : previous_(t_stop_flag) { t_stop_flag = flag; }
+ScopedStopFlag::~ScopedStopFlag() { t_stop_flag = previous_; }
+
 void poll_interrupt() {
+    if (t_stop_flag != nullptr && t_stop_flag->load(std::memory_order_relaxed)) throw Interrupted{};
     const InterruptPoll poll = g_poll.load(std::memory_order_relaxed);
     if (poll == nullptr) return;
     const auto now = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@
 // Strides: a loop whose step takes microseconds or more uses stride 1; a
 // loop of nanosecond steps a larger stride, so that the clock is read about
 // once per microsecond of work.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -48,6 +49,20 @@ public:
 
 private:
     InterruptPoll previous_;
+};
+
+// For the lifetime of the guard, points passed on this thread also stop
+// (throw Interrupted) as soon as `flag` is set: worker threads, which cannot
+// ask a host's poll, watch the flag their run shares instead.
+class ScopedStopFlag {
+public:
+    explicit ScopedStopFlag(const std::atomic<bool>* flag);
+    ~ScopedStopFlag();
+    ScopedStopFlag(const ScopedStopFlag&) = delete;
+    ScopedStopFlag& operator=(const ScopedStopFlag&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
 };
 
 // Asks the poll now if kPollInterval has passed since this thread last did;
