@@ -23,6 +23,7 @@ import gc
 import random
 import time
 
+from bench_drc import klayout_checks
 from qel_zun._core import Cell, DrcRule, LayerId, Shape, Technology, run_drc
 
 L1 = LayerId(1)
@@ -62,18 +63,9 @@ def ours(rects) -> float:
 
 
 def klayout(rects) -> float | None:
-    try:
-        import klayout.db as kdb
-    except ImportError:
-        return None
-    region = kdb.Region()
-    for x0, y0, x1, y1 in rects:
-        region.insert(kdb.Box(x0, y0, x1, y1))
-    gc.collect()
-    start = time.perf_counter()
-    region.width_check(100)
-    region.space_check(100)
-    return time.perf_counter() - start
+    """KLayout's flat width and space checks (bench_drc's, same 100 DBU rules)."""
+    timed = klayout_checks(rects)
+    return None if timed is None else timed[0]
 
 
 def series(name: str, make, sizes: list[int], peer_max: int) -> None:
