@@ -35,6 +35,8 @@ def main() -> int:
     runs.append([sys.executable, os.path.join(HERE, "bench_pictures.py")] + (["--quick"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_regions.py")]
                 + (["--sizes", "10000", "100000"] if quick else []))
+    # full-chip checking: 1e5..1e7 rectangles, threads, KLayout flat and tiled, memory
+    runs.append([sys.executable, os.path.join(HERE, "bench_full_chip.py")] + (["--quick"] if quick else []))
     # real process data: technology-file loading
     runs.append([sys.executable, os.path.join(HERE, "bench_load_technology.py")])
     failed = 0
