@@ -36,8 +36,8 @@ namespace {
 
 // Checked when this file compiles: a layer stores every shape twice.
 static_assert(sizeof(Rectangle) == 16, "a rectangle is its two corners, nothing more");
-static_assert(sizeof(Polygon) == 16, "a polygon is a handle to shared vertex data");
-static_assert(sizeof(Path) == 16, "a path is a handle to shared vertex data");
+static_assert(sizeof(Polygon) == 20, "a polygon is a box or a handle to shared vertex data, and a form byte");
+static_assert(sizeof(Path) == 8, "a path is a handle to shared vertex data");
 static_assert(sizeof(Shape) <= 24, "a shape is one of the three plus its tag");
 
 // Concave (an L): it carries four triangle pieces.
