@@ -69,10 +69,9 @@ std::array<Vertex, 5> box_corners(const AABB& b, uint8_t form, std::size_t& coun
 
 }  // namespace
 
-uint8_t Polygon::box_form_of(std::span<const Vertex> v) {
+uint8_t Polygon::box_form_of(std::span<const Vertex> v, const AABB& b) {
     if (v.size() != 4 && v.size() != 5) return kHandle;
     if (v.size() == 5 && v[4] != v[0]) return kHandle;
-    const AABB b = AABB::from_vertices(v.first(4));
     if (!(b.min.x < b.max.x && b.min.y < b.max.y)) return kHandle;
     const bool sx = v[0].x == b.max.x, sy = v[0].y == b.max.y;
     const bool y_first = v[1].x == v[0].x;
@@ -87,8 +86,7 @@ uint8_t Polygon::box_form_of(std::span<const Vertex> v) {
     return form;
 }
 
-void Polygon::make_box(std::span<const Vertex> v, uint8_t form) {
-    const AABB b = AABB::from_vertices(v);
+void Polygon::make_box(const AABB& b, uint8_t form) {
     w_[0] = b.min.x;
     w_[1] = b.min.y;
     w_[2] = b.max.x;
@@ -96,8 +94,7 @@ void Polygon::make_box(std::span<const Vertex> v, uint8_t form) {
     form_ = form;
 }
 
-void Polygon::make_handle(std::vector<Vertex> vertices) {
-    const AABB box = AABB::from_vertices(vertices);
+void Polygon::make_handle(std::vector<Vertex> vertices, const AABB& box) {
     Data* d;
     if (is_convex_vertex_list(vertices)) {
         d = new Data();
@@ -119,18 +116,19 @@ Polygon Polygon::from_data(const Data* adopted) {
 }
 
 // ------------------------------------------------------------ life cycle
-Polygon::Polygon(std::vector<Vertex> vertices) {
-    if (const uint8_t form = box_form_of(vertices); form != kHandle)
-        make_box(vertices, form);
-    else
-        make_handle(std::move(vertices));
-}
+Polygon::Polygon(std::vector<Vertex> vertices) { make(vertices, &vertices); }
 
-Polygon::Polygon(std::span<const Vertex> vertices) {
-    if (const uint8_t form = box_form_of(vertices); form != kHandle)
-        make_box(vertices, form);
+Polygon::Polygon(std::span<const Vertex> vertices) { make(vertices, nullptr); }
+
+// The box is computed once, for the form test and for either form.
+void Polygon::make(std::span<const Vertex> vertices, std::vector<Vertex>* owned) {
+    const AABB box = AABB::from_vertices(vertices);
+    if (const uint8_t form = box_form_of(vertices, box); form != kHandle)
+        make_box(box, form);
+    else if (owned)
+        make_handle(std::move(*owned), box);
     else
-        make_handle(std::vector<Vertex>(vertices.begin(), vertices.end()));
+        make_handle(std::vector<Vertex>(vertices.begin(), vertices.end()), box);
 }
 
 Polygon::Polygon(const Polygon& o) : w_{o.w_[0], o.w_[1], o.w_[2], o.w_[3]}, form_(o.form_) {
@@ -185,6 +183,16 @@ Vertex Polygon::vertex(std::size_t i) const {
         return box_corners(box(), form_, count)[i];
     }
     return handle()->vertices[i];
+}
+
+void Polygon::append_vertices(std::vector<Vertex>& out) const {
+    if (form_ != kHandle) {
+        std::size_t count = 0;
+        const std::array<Vertex, 5> c = box_corners(box(), form_, count);
+        out.insert(out.end(), c.begin(), c.begin() + static_cast<std::ptrdiff_t>(count));
+        return;
+    }
+    if (const Data* d = handle()) out.insert(out.end(), d->vertices.begin(), d->vertices.end());
 }
 
 AABB Polygon::aabb() const {

@@ -42,6 +42,8 @@ public:
     // float conversion and transforms read.
     std::size_t vertex_count() const;
     Vertex vertex(std::size_t i) const;
+    // Appends the vertices to out, in order.
+    void append_vertices(std::vector<Vertex>& out) const;
 
     AABB aabb() const;
     PolygonKind kind() const;
@@ -84,9 +86,11 @@ private:
     // boxes with positive width and height take it, so every form lists
     // distinct corners and reads back exactly the vertices it was made of.
     static constexpr uint8_t kHandle = 0;
-    static uint8_t box_form_of(std::span<const Vertex> vertices);
-    void make_box(std::span<const Vertex> vertices, uint8_t form);
-    void make_handle(std::vector<Vertex> vertices);
+    // The form of a box-shaped list (box is its AABB), or kHandle.
+    static uint8_t box_form_of(std::span<const Vertex> vertices, const AABB& box);
+    void make_box(const AABB& box, uint8_t form);
+    void make(std::span<const Vertex> vertices, std::vector<Vertex>* owned);
+    void make_handle(std::vector<Vertex> vertices, const AABB& box);
     AABB box() const { return {{w_[0], w_[1]}, {w_[2], w_[3]}}; }
     const Data* handle() const { return form_ == kHandle ? packed::load<Data>(w_) : nullptr; }
     const Data& data() const;

@@ -34,7 +34,14 @@ Shape Shape::transform(const Translate& t) const {
         for (Vertex v : in) out.push_back(t.apply(v));
         return out;
     };
-    if (const Polygon* p = polygon()) return Polygon(map_all(p->vertices()));
+    if (const Polygon* p = polygon()) {
+        // Read in place: a polygon in its box form is not expanded for this
+        // (and its image is again a box form).
+        std::vector<Vertex> out;
+        out.reserve(p->vertex_count());
+        for (std::size_t i = 0; i < p->vertex_count(); ++i) out.push_back(t.apply(p->vertex(i)));
+        return Polygon(std::move(out));
+    }
     const Path& path_ = *path();
     return Path(map_all(path_.vertices()), path_.width(), path_.end_style());
 }

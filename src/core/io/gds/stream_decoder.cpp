@@ -113,7 +113,7 @@ private:
                 return Unexpected(CodecError(
                     fmt::format("unexpected end of stream at byte offset {}: no ENDLIB", cursor_.offset())));
             }
-            if (record_info((*r)->type) == nullptr) continue;
+            if (!is_known_record((*r)->type)) continue;
             return **r;
         }
     }
@@ -318,10 +318,11 @@ private:
                     }
                     const std::size_t n = r->count32() / 2;
                     // Growth is bounded by the record's length, which was
-                    // checked against the buffer; push_back keeps the pool's
-                    // geometric growth (an exact reserve here would copy the
-                    // whole pool for every element).
-                    for (std::size_t i = 0; i < n; ++i) points_.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
+                    // checked against the buffer; resize keeps the scratch
+                    // buffer's geometric growth.
+                    const std::size_t at = points_.size();
+                    points_.resize(at + n);
+                    for (std::size_t i = 0; i < n; ++i) points_[at + i] = {r->i32(2 * i), r->i32(2 * i + 1)};
                     have_xy = true;
                     break;
                 }
@@ -510,17 +511,28 @@ std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> byt
 }
 
 std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes) {
+    // The headers alone, in a tight loop: this pass sees every record of the
+    // file before the decoder does. It frames records as RecordCursor does
+    // and stops where it would fail (a length below 4, odd, or past the end).
     std::vector<std::string_view> names;
-    RecordCursor cursor(bytes);
+    const uint8_t* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0;
     bool after_bgnstr = false;
-    for (;;) {
-        auto r = cursor.next();
-        if (!r || !r->has_value()) break;
-        const RecordView& rec = **r;
-        if (record_info(rec.type) == nullptr) continue;
-        if (rec.type == static_cast<uint8_t>(RecordType::EndLib)) break;
-        if (after_bgnstr && rec.type == static_cast<uint8_t>(RecordType::StrName)) names.push_back(rec.ascii());
-        after_bgnstr = rec.type == static_cast<uint8_t>(RecordType::BgnStr);
+    while (size - pos >= kRecordHeaderSize) {
+        const std::size_t length = (std::size_t{data[pos]} << 8) | data[pos + 1];
+        if (length < kRecordHeaderSize || length % 2 != 0 || length > size - pos) break;
+        const uint8_t type = data[pos + 2];
+        if (is_known_record(type)) {
+            if (type == static_cast<uint8_t>(RecordType::EndLib)) break;
+            if (after_bgnstr && type == static_cast<uint8_t>(RecordType::StrName)) {
+                RecordView r;
+                r.data = bytes.subspan(pos + kRecordHeaderSize, length - kRecordHeaderSize);
+                names.push_back(r.ascii());
+            }
+            after_bgnstr = type == static_cast<uint8_t>(RecordType::BgnStr);
+        }
+        pos += length;
     }
     return names;
 }
