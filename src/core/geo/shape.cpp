@@ -1,6 +1,8 @@
 #include "geo/shape.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace qel::geo {
 
@@ -35,12 +37,15 @@ Shape Shape::transform(const Translate& t) const {
         return out;
     };
     if (const Polygon* p = polygon()) {
-        // Read in place: a polygon in its box form is not expanded for this
-        // (and its image is again a box form).
-        std::vector<Vertex> out;
-        out.reserve(p->vertex_count());
-        for (std::size_t i = 0; i < p->vertex_count(); ++i) out.push_back(t.apply(p->vertex(i)));
-        return Polygon(std::move(out));
+        // Read in place: a polygon in its box form is not expanded for this,
+        // and its image (again a box) is built without a heap buffer.
+        const std::size_t n = p->vertex_count();
+        if (p->is_box_form()) {
+            std::array<Vertex, 5> out{};
+            for (std::size_t i = 0; i < n; ++i) out[i] = t.apply(p->vertex(i));
+            return Polygon(std::span<const Vertex>(out.data(), n));
+        }
+        return Polygon(map_all(p->vertices()));
     }
     const Path& path_ = *path();
     return Path(map_all(path_.vertices()), path_.width(), path_.end_style());

@@ -72,6 +72,25 @@ TEST(ShapeMemory, RectangleShapesAndPolygonCopiesDoNotAllocate) {
     EXPECT_EQ(list[1].aabb(), (AABB{{-5, 5}, {5, 15}}));
 }
 
+TEST(ShapeMemory, BoxPolygonsAllocateUntilTheirListIsAsked) {
+    const std::vector<Vertex> closed{{0, 0}, {0, 7}, {9, 7}, {9, 0}, {0, 0}};
+    std::vector<Shape> list;
+    list.reserve(4);
+    const size_t before = g_allocations.load();
+    list.emplace_back(Polygon(std::span<const Vertex>(closed)));
+    list.push_back(list.back().transform({3, 4, Orientation::R180}));
+    list.emplace_back(Rectangle({1, 1}, {5, 5}).to_polygon());
+    EXPECT_EQ(list[1].aabb(), (AABB{{-6, -3}, {3, 4}}));
+    EXPECT_EQ(PolygonF64::from_polygon(*list[0].polygon()).vertices().size(), 5u);
+    const size_t after_float = g_allocations.load();
+    EXPECT_EQ(after_float - before, 1u);  // the float copy's own buffer only
+    // Asking for the list builds it once, in the shape that was asked.
+    EXPECT_EQ(list[0].polygon()->vertices(), closed);
+    EXPECT_GT(g_allocations.load(), after_float);
+    EXPECT_FALSE(list[0].polygon()->is_box_form());
+    EXPECT_TRUE(list[1].polygon()->is_box_form());
+}
+
 TEST(ShapeMemory, CopiesShareDataButStayIndependentValues) {
     const Shape a{Polygon(kL)};
     Shape b = a;
