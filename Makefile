@@ -15,7 +15,7 @@ APT_PACKAGES := g++ pkg-config ninja-build libpolyclipping-dev libfmt-dev libgte
 # Fuzzing (clang's libFuzzer; Debian's clang 16) and the sanitizer build.
 FUZZ_APT_PACKAGES := clang-16 libclang-rt-16-dev
 FUZZ_BUILD ?= $(ROOT)/build-fuzz
-FUZZ_TARGETS := gds_decode_fuzzer gds_library_fuzzer techfile_fuzzer
+FUZZ_TARGETS := gds_decode_fuzzer gds_library_fuzzer techfile_fuzzer techfile_loader_fuzzer
 FUZZ_SECONDS ?= 60
 # FUZZ_RUNS=N runs each target for N executions instead of FUZZ_SECONDS.
 FUZZ_RUNS ?=

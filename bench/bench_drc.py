@@ -14,8 +14,15 @@ divided by the peer's time (below 1: qel_zun is faster).
 
 The layout reaches both tools through one GDSII file written by KLayout.
 
+With --reading foundry the rules are those of a technology loaded by
+load_technology (the foundry reading: merged material, facing-edge gaps);
+run_drc then also runs the classic reading of the same rules on the same
+cell and prints foundry / classic. The insertion benchmark keeps the
+classic reading (under the foundry reading the automatic check runs the
+plain procedure).
+
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
-                    [--insertions 300] [--quick]
+                    [--insertions 300] [--reading classic|foundry] [--quick]
 """
 from __future__ import annotations
 
@@ -51,6 +58,34 @@ def random_rects(n: int, seed: int) -> list[tuple[int, int, int, int]]:
     return out
 
 
+FOUNDRY_TF = """layerDefinitions(
+ techLayers(
+  ( metal1 1 M1 )
+ )
+)
+constraintGroups(
+ ( "foundry" nil
+  spacings(
+   ( minWidth "metal1" {w} )
+   ( minSpacing "metal1" {s} )
+  )
+ )
+)
+"""
+
+
+def foundry_tech() -> Technology:
+    """The same two rules, loaded by load_technology (the foundry reading)."""
+    from qel_zun import load_technology
+    fd, path = tempfile.mkstemp(suffix=".tf")
+    try:
+        with os.fdopen(fd, "w") as f:
+            f.write(FOUNDRY_TF.format(w=WIDTH / 1000, s=SPACE / 1000))
+        return load_technology(path)
+    finally:
+        os.unlink(path)
+
+
 def tech() -> Technology:
     t = Technology()
     t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
@@ -79,9 +114,9 @@ def load_cell(rects) -> Cell:
     return lib.get_cell_by_name("top")
 
 
-def ours_run_drc(rects) -> tuple[float, int]:
-    cell = load_cell(rects)
-    t = tech()
+def ours_run_drc(rects, t: Technology | None = None, cell: Cell | None = None) -> tuple[float, int]:
+    cell = load_cell(rects) if cell is None else cell
+    t = tech() if t is None else t
     gc.collect()
     start = time.perf_counter()
     result = run_drc(cell, t)
@@ -105,10 +140,17 @@ def klayout_checks(rects) -> tuple[float, int] | None:
     return elapsed, width.count() + space.count()
 
 
-def bench_run_drc(n: int) -> None:
+def bench_run_drc(n: int, reading: str = "classic") -> None:
     rects = random_rects(n, seed=n)
-    ours, found = ours_run_drc(rects)
-    line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
+    if reading == "foundry":
+        cell = load_cell(rects)
+        classic, classic_found = ours_run_drc(rects, tech(), cell)
+        ours, found = ours_run_drc(rects, foundry_tech(), cell)
+        line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
+                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f}")
+    else:
+        ours, found = ours_run_drc(rects)
+        line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
     peer = klayout_checks(rects)
     if peer is None:
         print(line + "   KLayout not installed")
@@ -159,12 +201,13 @@ def main() -> None:
     p.add_argument("--sizes", default="100000,1000000")
     p.add_argument("--insert-sizes", default="10000,100000")
     p.add_argument("--insertions", type=int, default=300)
+    p.add_argument("--reading", choices=("classic", "foundry"), default="classic")
     p.add_argument("--quick", action="store_true", help="sizes 10000 only")
     a = p.parse_args()
     sizes = [10_000] if a.quick else [int(s) for s in a.sizes.split(",") if s]
     insert_sizes = [10_000] if a.quick else [int(s) for s in a.insert_sizes.split(",") if s]
     for n in sizes:
-        bench_run_drc(n)
+        bench_run_drc(n, a.reading)
     for n in insert_sizes:
         bench_add_shape(n, a.insertions)
 

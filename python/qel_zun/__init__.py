@@ -52,3 +52,8 @@ from qel_zun.layer_properties import load_layer_properties as load_layer_propert
 from qel_zun.pictures import Picture as Picture, render as render, show as show  # noqa: E402
 from qel_zun.reports import ReportItem as ReportItem, ReportValue as ReportValue  # noqa: E402
 from qel_zun.reports import read_lyrdb as read_lyrdb, write_lyrdb as write_lyrdb  # noqa: E402
+
+# Real process data: technology files read as production tools read them
+# (constraint groups, layer maps, user units) and the summary of a load.
+from qel_zun._ext import technology_load_summary as technology_load_summary  # noqa: E402
+from qel_zun.technology_loading import load_technology as load_technology  # noqa: E402

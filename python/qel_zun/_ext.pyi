@@ -1,5 +1,5 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
-from typing import Optional, Sequence, Union
+from typing import Callable, Optional, Sequence, TypedDict, Union
 
 from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
 from typing_extensions import Buffer
@@ -18,6 +18,12 @@ def _add_polygon_buffer(cell: Cell, layer: Union[LayerId, str], vertices: Buffer
                         check: Optional[bool]) -> None: ...
 def _check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technology], progress: bool) -> DrcResult: ...
 
+# tiles family
+def _check_cell_tiled(cell: Cell, tech: Optional[Technology], threads: int, tile_size: int,
+                      progress: Optional[Callable[[int, int], None]]) -> DrcResult: ...
+def _check_design_tiled(lib: Library, top: Union[CellId, str], tech: Optional[Technology], threads: int,
+                        tile_size: int, progress: Optional[Callable[[int, int], None]]) -> DrcResult: ...
+
 # pictures and reports
 def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technology], drc: Optional[DrcResult],
                    width: int, height: int, window: Optional[Sequence[int]], png: bool,
@@ -26,3 +32,14 @@ def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technol
 def styled_technology(tech: Technology, layer_ids: Sequence[LayerId], styles: Sequence[LayerStyle]) -> Technology: ...
 def drc_to_json(result: DrcResult, dbu_per_um: int = 1000) -> str: ...
 def write_lyrdb_file(result: DrcResult, path: str, cell_name: str, dbu_per_um: int) -> None: ...
+
+# real process data (technology_loading.cpp)
+class _TechnologyLoadSummary(TypedDict):
+    read: dict[str, int]
+    skipped: dict[str, int]
+    notes: list[str]
+
+def _load_technology(
+    path: str, layer_map: str | None, user_unit_um: float, dbu_per_um: int | None
+) -> tuple[Technology, str | None]: ...
+def technology_load_summary(tech: Technology) -> _TechnologyLoadSummary | None: ...

@@ -3,12 +3,12 @@ from __future__ import annotations
 
 import os
 import re
-import xml.etree.ElementTree as ET
 from dataclasses import dataclass
 from typing import Iterator, Optional, Union
 
 from qel_zun._core import FillStyle, LayerId, LayerStyle, Technology
 from qel_zun._ext import styled_technology
+from qel_zun._xml_file import read_xml_root
 
 __all__ = ["LayerProperty", "LayerProperties", "load_layer_properties"]
 
@@ -128,16 +128,8 @@ def load_layer_properties(path: Union[str, "os.PathLike[str]"]) -> LayerProperti
     The first valid entry of a layer wins. Entries without a concrete
     layer/datatype (wildcards, names only) are skipped. OSError when the
     file cannot be read, ValueError when it is not a layer-property file."""
-    with open(os.fspath(path), "rb") as f:
-        data = f.read(_MAX_FILE_BYTES + 1)
-    if len(data) > _MAX_FILE_BYTES:
-        raise ValueError("layer-property file is larger than 64 MiB")
-    try:
-        root = ET.fromstring(data)
-    except ET.ParseError as e:
-        raise ValueError(f"not a layer-property file: {e}") from None
-    if root.tag != "layer-properties":
-        raise ValueError(f"not a layer-property file: root element <{root.tag}>")
+    root = read_xml_root(path, kind="layer-property file", root_tag="layer-properties",
+                         max_bytes=_MAX_FILE_BYTES, limit_text="64 MiB")
 
     custom: list[FillStyle] = []
     for pattern in root.iter("custom-dither-pattern"):

@@ -3,12 +3,12 @@ from __future__ import annotations
 
 import os
 import re
-import xml.etree.ElementTree as ET
 from dataclasses import dataclass, field
 from typing import Union
 
 from qel_zun._core import DrcResult
 from qel_zun._ext import write_lyrdb_file
+from qel_zun._xml_file import read_xml_root
 
 __all__ = ["ReportValue", "ReportItem", "write_lyrdb", "read_lyrdb"]
 
@@ -84,16 +84,8 @@ def _value(text: str) -> ReportValue:
 def read_lyrdb(path: PathArg) -> list[ReportItem]:
     """The items of a KLayout report database, in file order. OSError when
     the file cannot be read, ValueError when it is not a report database."""
-    with open(os.fsdecode(path), "rb") as f:
-        data = f.read(_MAX_FILE_BYTES + 1)
-    if len(data) > _MAX_FILE_BYTES:
-        raise ValueError("report database is larger than 2 GiB")
-    try:
-        root = ET.fromstring(data)
-    except ET.ParseError as e:
-        raise ValueError(f"not a report database: {e}") from None
-    if root.tag != "report-database":
-        raise ValueError(f"not a report database: root element <{root.tag}>")
+    root = read_xml_root(path, kind="report database", root_tag="report-database",
+                         max_bytes=_MAX_FILE_BYTES, limit_text="2 GiB")
     items: list[ReportItem] = []
     for item in root.iterfind("items/item"):
         category = ".".join(_unquote(part) for part in

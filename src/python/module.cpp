@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bind/error.hpp"
+#include "bind/module.hpp"
 #include "bind/python.hpp"
 #include "classes.hpp"
 #include "placement.hpp"
@@ -93,17 +94,7 @@ void add(PyObject* module, const char* name, bind::Ref value) {
 }
 
 bind::Ref create_module() {
-    bind::Ref module = bind::Ref::checked(PyModule_Create2(&g_definition, 1013));
-#ifdef Py_GIL_DISABLED
-    // The engine is not written for concurrent callers: keep the GIL on.
-    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) bind::raise_current();
-#endif
-    static std::vector<PyMethodDef>* table = nullptr;  // CPython keeps pointers into it
-    if (!table) {
-        table = new std::vector<PyMethodDef>(functions());
-        table->push_back({nullptr, nullptr, 0, nullptr});
-    }
-    if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
+    bind::Ref module = bind::make_module(g_definition, functions());
     add(module.get(), "I32_MAX", bind::Ref::checked(PyLong_FromLong(INT32_MAX)));
 
     bind::Ref internal_error = bind::make_internal_error_class();

@@ -285,7 +285,7 @@ def test_check_design_arguments_and_order(capsys):
     result = check_design(lib, "top", tech, progress=True)
     assert [v.message for v in violations(result)] == ["measured width: 10 DBU"] * 2
     assert finding_keys(result) == finding_keys(run_drc(flatten(lib, top), tech))
-    assert "[check_design]" in capsys.readouterr().err
+    assert "check_design: 100%" in capsys.readouterr().err   # the bar over the tiles
     with pytest.raises(KeyError):
         check_design(lib, CellId(77), tech)
     with pytest.raises(TypeError):

@@ -313,3 +313,35 @@ class TestEnclosureCache:
         assert lib.add_shape_to_cell(cid, V1, Shape.rect(90, 40, 110, 60))       # across the seam
         assert not lib.add_shape_to_cell(cid, V1, Shape.rect(185, 40, 195, 60))  # 5 from the edge
         assert lib.add_shape_to_cell(cid, V1, Shape.rect(500, 0, 510, 10))       # beyond the metal: no rule there
+
+
+class TestRequiredRegionsBindOverlappingFootprints:
+    """A via's required enclosure binds the metal that overlaps it, not every metal of the cell."""
+
+    def test_metal_via_pairs_side_by_side_are_all_accepted(self, capfd):
+        lib = Library.with_technology("L", tech(DrcRule.min_enclosure("M1.EN.V1", M1, V1, 10)))
+        cid = lib.create_cell("pairs")
+        accepted = []
+        for i in range(500):
+            x = 100 * i
+            accepted.append(lib.add_shape_to_cell(cid, M1, Shape.rect(x, 0, x + 40, 40)))
+            accepted.append(lib.add_shape_to_cell(cid, V1, Shape.rect(x + 10, 10, x + 30, 30)))
+        assert accepted.count(True) == 1000
+        assert capfd.readouterr().err == ""
+        assert run_drc(lib.get_cell_by_name("pairs"), tech(DrcRule.min_enclosure("M1.EN.V1", M1, V1, 10))).passed
+
+    @pytest.mark.parametrize("metal, legal", [
+        ((-10, -10, 30, 30), True),     # covers the via grown by 10
+        ((0, 0, 30, 30), False),        # overlaps the required region without covering it
+        ((40, -10, 80, 30), True),      # touches it only
+        ((200, 0, 240, 40), True),      # elsewhere on the layer
+    ])
+    def test_footprints_against_one_required_region(self, metal, legal):
+        t = tech(DrcRule.min_enclosure("EN", M1, V1, 10))
+        c = Cell("c", t)
+        c.ensure_layer(M1)
+        c.add_shape(V1, Shape.rect(0, 0, 20, 20), check=False)
+        rebuild_interaction_cache(c, t)
+        x0, y0, x1, y1 = metal
+        footprint = Polygon([Vertex(x0, y0), Vertex(x1, y0), Vertex(x1, y1), Vertex(x0, y1)])
+        assert is_legal_placement(footprint, Vertex(0, 0), c, M1) is legal

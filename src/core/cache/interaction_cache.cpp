@@ -109,8 +109,11 @@ void add_delta(InteractionBoundary& e, bool forbidden, int32_t amount, const Sha
 
 // ---- rebuild ------------------------------------------------------------
 
+using library::FoundryTerm;
+
 struct Rebuild {
     const Cell& cell;
+    bool foundry;
     std::unordered_map<LayerId, Entries> fresh;  // one per stale layer
 
     Entries* stale(LayerId id) {
@@ -120,7 +123,9 @@ struct Rebuild {
     void apply_spacing(LayerId target, LayerId source, int32_t t) {
         Entries* entries = stale(target);
         const Layer* s = filled(cell, source);
-        if (entries && s) add_whole((*entries)[source], true, Kind::Grown, t, *s);
+        if (!entries || !s) return;
+        add_whole((*entries)[source], true, Kind::Grown, t, *s);
+        if (foundry) (*entries)[source].note_foundry_term({FoundryTerm::Kind::Spacing, t});
     }
 };
 
@@ -173,7 +178,7 @@ void extend(InteractionBoundary& e, const std::vector<const Wanted*>& wanted, co
 void rebuild_interaction_cache(Cell& cell, const tech::Technology& tech) {
     const uint64_t r = tech.rule_revision();
     const uint64_t v = cell.version();
-    Rebuild rb{cell, {}};
+    Rebuild rb{cell, tech.rule_reading() == tech::RuleReading::Foundry, {}};
     for (const auto& [id, layer] : cell.layers())
         if (!layer.is_up_to_date(r, v)) rb.fresh.emplace(id, Entries{});
     if (rb.fresh.empty()) return;
@@ -191,7 +196,10 @@ void rebuild_interaction_cache(Cell& cell, const tech::Technology& tech) {
                 if (const Layer* i = filled(cell, inner)) add_whole((*entries)[inner], false, Kind::Grown, amount, *i);
             if (Entries* entries = rb.stale(inner))
                 if (const Layer* o = cell.layer(outer))
-                    if (!o->shapes().empty()) add_whole((*entries)[outer], true, Kind::EnclosureComplement, amount, *o);
+                    if (!o->shapes().empty()) {
+                        add_whole((*entries)[outer], true, Kind::EnclosureComplement, amount, *o);
+                        if (rb.foundry) (*entries)[outer].note_foundry_term({FoundryTerm::Kind::Enclosure, amount});
+                    }
         }
     }
     for (auto& [id, entries] : rb.fresh) {
@@ -206,6 +214,7 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
     if (!cell.layer(n_id)) return;
     const uint64_t n_count = cell.layer(n_id)->shapes().size();
     std::vector<Wanted> wanted;  // the layer's own regions, in rule order
+    const bool foundry = tech.rule_reading() == tech::RuleReading::Foundry;
 
     // Target entries: the other layers take the new shape's contribution.
     const auto target = [&](LayerId t) -> InteractionBoundary* {
@@ -223,7 +232,10 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
                 continue;
             }
             const LayerId x = scope.layer() == n_id ? *scope.other() : scope.layer();
-            if (InteractionBoundary* t = target(x)) add_delta(*t, true, amount, shape, n_count);
+            if (InteractionBoundary* t = target(x)) {
+                add_delta(*t, true, amount, shape, n_count);
+                if (foundry) t->note_foundry_term({FoundryTerm::Kind::Spacing, amount});
+            }
             if (filled(cell, x)) wanted.push_back({x, true, Kind::Grown, amount});
         } else if (e.rule.kind.tag() == rules::RuleKind::Tag::MinEnclosure && scope.is_inter_layer()) {
             const LayerId outer = scope.layer(), inner = *scope.other();
@@ -235,6 +247,7 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
                     t->replace_forbidden(geo::Boundary());
                     t->forbidden_recipes() = RegionRecipes{{{Kind::EnclosureComplement, amount, 0}}, true};
                     t->set_pending_complement(amount);
+                    if (foundry) t->note_foundry_term({FoundryTerm::Kind::Enclosure, amount});
                 }
                 if (filled(cell, inner)) wanted.push_back({inner, false, Kind::Grown, amount});
             } else {  // the new shape is on the inner layer
@@ -259,14 +272,23 @@ void update_cache_for_new_shape(Cell& cell, const tech::Technology& tech, LayerI
                     return m->forbidden == w.forbidden && m->kind == w.kind && m->amount == w.amount;
                 }))
                 mine.push_back(&w);
+        const auto note_terms = [&](InteractionBoundary& e) {
+            if (!foundry) return;
+            for (const Wanted* w : mine)
+                if (w->forbidden)
+                    e.note_foundry_term({w->kind == Kind::Grown ? FoundryTerm::Kind::Spacing : FoundryTerm::Kind::Enclosure,
+                                         w->amount});
+        };
         auto old = own.interactions.find(s);
         if (old != own.interactions.end() && can_extend(old->second, mine, cell)) {
             extend(old->second, mine, cell);
+            note_terms(old->second);
             next.emplace(s, std::move(old->second));
             continue;
         }
         InteractionBoundary fresh;
         for (const Wanted* w : mine) add_whole(fresh, w->forbidden, w->kind, w->amount, *cell.layer(s));
+        note_terms(fresh);
         next.emplace(s, std::move(fresh));
     }
     own.interactions = std::move(next);

@@ -338,7 +338,8 @@ void sort_violations(std::vector<Violation>& violations, const tech::Technology&
 
 std::expected<rules::DrcResult, std::string> check_design(const library::Library& lib, ids::CellId top,
                                                           const tech::Technology& tech,
-                                                          const DesignProgress& progress, io::Interrupt interrupt) {
+                                                          const DesignProgress& progress, io::Interrupt interrupt,
+                                                          const ContextCheck& check_context) {
     const library::Cell* top_cell = lib.get_cell(top);
     if (!top_cell) return std::unexpected("no cell " + top.debug_string() + " in the library");
     if (std::optional<std::vector<ids::CellId>> cycle = library::find_cycle(lib, top)) {
@@ -419,7 +420,13 @@ std::expected<rules::DrcResult, std::string> check_design(const library::Library
             any = true;
         }
         std::vector<Violation> found;
-        if (any) found = checks::run_drc(context, tech).violations;
+        if (any && check_context) {
+            auto checked = check_context(context);
+            if (!checked) return std::unexpected(std::move(checked.error()));
+            found = std::move(*checked);
+        } else if (any) {
+            found = checks::run_drc(context, tech).violations;
+        }
         size_t total = found.size();
         for (const Item& item : plan.items) {
             if (item.shape) continue;

@@ -45,12 +45,19 @@ namespace qel::drc {
 // are done, how many are known so far, and the cell's name.
 using DesignProgress = std::function<void(std::size_t done, std::size_t known, std::string_view cell)>;
 
+// How a context cell (the shapes checked in place) is checked: run_drc's
+// findings in any order, or an error text that ends the check. Empty:
+// run_drc itself (a caller passes the tiled check to use several threads).
+using ContextCheck =
+    std::function<std::expected<std::vector<rules::Violation>, std::string>(const library::Cell& context)>;
+
 // An error text when `top` is not stored, its hierarchy is cyclic, or
 // `interrupt` asked to stop (it is asked after each checked class).
 std::expected<rules::DrcResult, std::string> check_design(const library::Library& lib, ids::CellId top,
                                                           const tech::Technology& tech,
                                                           const DesignProgress& progress = {},
-                                                          io::Interrupt interrupt = {});
+                                                          io::Interrupt interrupt = {},
+                                                          const ContextCheck& check_context = {});
 
 // The reach h above: the largest enabled MinSpacing threshold (0 without).
 uint32_t rule_reach(const tech::Technology& tech);

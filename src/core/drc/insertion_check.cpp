@@ -336,7 +336,11 @@ void InsertionChecker::reset() { state_.reset(); }
 
 std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, const tech::Technology& tech,
                                                           LayerId layer, geo::Shape shape) {
-    const bool usable = state_ && state_->matches(cell, tech) && state_->key_pos.contains(layer);
+    // The local rechecks are those of the classic reading; under the
+    // foundry reading (drc/foundry_rule_table) every insertion takes the
+    // plain procedure.
+    const bool usable = tech.rule_reading() == tech::RuleReading::Classic && state_ && state_->matches(cell, tech) &&
+                        state_->key_pos.contains(layer);
     last_incremental_ = usable;
     if (!usable) {
         // The plain procedure, which also seeds the state for the next call.

@@ -10,6 +10,7 @@
 #include "drc/checks/grid.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/spacing.hpp"
+#include "drc/foundry_rule_table.hpp"
 
 namespace qel::drc {
 
@@ -156,23 +157,27 @@ constexpr size_t kKinds = sizeof(kTable) / sizeof(kTable[0]);
 
 }  // namespace
 
-const KindRow& kind_row(RuleKind::Tag tag) {
+const KindRow& kind_row(RuleKind::Tag tag, tech::RuleReading reading) {
+    if (reading == tech::RuleReading::Foundry)
+        if (const KindRow* row = foundry_kind_row(tag)) return *row;
     const auto i = static_cast<size_t>(tag);
     // Every tag has its row at its own index (checked by the table's tests).
     return kTable[i < kKinds ? i : 0];
 }
 
-const ScopeRow& scope_row(const DRCRule& rule) {
-    const KindRow& row = kind_row(rule.kind.tag());
+const ScopeRow& scope_row(const DRCRule& rule, tech::RuleReading reading) {
+    const KindRow& row = kind_row(rule.kind.tag(), reading);
     return rule.scope.is_inter_layer() ? row.inter : row.intra;
 }
 
-std::optional<std::string> skip_reason(const DRCRule& rule) {
-    const ScopeRow& row = scope_row(rule);
+std::optional<std::string> skip_reason(const DRCRule& rule, tech::RuleReading reading) {
+    const ScopeRow& row = scope_row(rule, reading);
     return row.skip ? row.skip(rule) : std::nullopt;
 }
 
-bool evaluated(const DRCRule& rule) { return scope_row(rule).check && !skip_reason(rule); }
+bool evaluated(const DRCRule& rule, tech::RuleReading reading) {
+    return scope_row(rule, reading).check && !skip_reason(rule, reading);
+}
 
 std::vector<DRCRule> implicit_rules(std::span<const ids::LayerId> keys, const tech::Technology& tech) {
     std::vector<DRCRule> out;

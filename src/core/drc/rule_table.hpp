@@ -21,6 +21,7 @@
 #include "rules/rule.hpp"
 #include "rules/rule_kind.hpp"
 #include "rules/violation.hpp"
+#include "tech/rule_reading.hpp"
 #include "tech/technology.hpp"
 
 namespace qel::drc {
@@ -76,14 +77,16 @@ struct KindRow {
 };
 
 // The row of a kind, and the scope row a rule falls under.
-const KindRow& kind_row(rules::RuleKind::Tag tag);
-const ScopeRow& scope_row(const rules::DRCRule& rule);
+// Under the foundry reading the rows of drc/foundry_rule_table.
+const KindRow& kind_row(rules::RuleKind::Tag tag, tech::RuleReading reading = tech::RuleReading::Classic);
+const ScopeRow& scope_row(const rules::DRCRule& rule, tech::RuleReading reading = tech::RuleReading::Classic);
 
 // Why the driver does not evaluate this (enabled) technology rule, or
 // nothing when it does (or ignores it: see `evaluated`).
-std::optional<std::string> skip_reason(const rules::DRCRule& rule);
+std::optional<std::string> skip_reason(const rules::DRCRule& rule,
+                                       tech::RuleReading reading = tech::RuleReading::Classic);
 // True when the driver runs the rule's check.
-bool evaluated(const rules::DRCRule& rule);
+bool evaluated(const rules::DRCRule& rule, tech::RuleReading reading = tech::RuleReading::Classic);
 
 // The implicit rules of a cell whose layer map holds `keys` (in that
 // order): "grid.L" (GridAlignment of the technology's DRC grid, one per

@@ -151,6 +151,8 @@ public:
     bool intersects(const Shape& other) const;
     // Every hole-free piece (the shapes themselves when there is no hole).
     std::vector<Shape> pieces() const;
+    // The hole-free pieces whose boxes touch `box` (through the query index).
+    std::vector<Shape> pieces_near(const AABB& box) const;
 
 private:
     friend class RegionIndex;

@@ -255,6 +255,14 @@ bool measure_near(const Boundary& region, const RegionIndex& index, const Shape&
 
 }  // namespace
 
+std::vector<Shape> Boundary::pieces_near(const AABB& box) const {
+    std::vector<Shape> out;
+    settle();
+    if (shapes_.empty()) return out;
+    region_index().visit(*this, box, [&](size_t, const Shape& s) { out.push_back(s); });
+    return out;
+}
+
 Proximity Boundary::distance(const Boundary& other) const {
     if (empty() || other.empty()) return Proximity::neutral();
     ProximityAccumulator acc;

@@ -39,6 +39,18 @@ struct RegionRecipes {
     bool known = true;  // false: the region is not (only) what `list` says
 };
 
+// What a forbidden region stands for under the foundry reading of the
+// rules (tech::RuleReading::Foundry): a spacing of `amount` from the source
+// layer's material, or an enclosure of `amount` by it. The region itself is
+// then only where a footprint may be illegal; the legality queries decide
+// there from the source layer's shapes (placement/foundry_legality.hpp).
+struct FoundryTerm {
+    enum class Kind : uint8_t { Spacing, Enclosure };
+    Kind kind = Kind::Spacing;
+    int32_t amount = 0;
+    friend bool operator==(const FoundryTerm&, const FoundryTerm&) = default;
+};
+
 class InteractionBoundary {
 public:
     const geo::IndexedShapes& forbidden() const { return forbidden_; }
@@ -63,6 +75,14 @@ public:
     const std::optional<int32_t>& pending_complement() const { return pending_complement_; }
     void set_pending_complement(std::optional<int32_t> margin) { pending_complement_ = margin; }
 
+    // Empty under the classic reading.
+    const std::vector<FoundryTerm>& foundry_terms() const { return foundry_terms_; }
+    void note_foundry_term(FoundryTerm term) {
+        for (const FoundryTerm& t : foundry_terms_)
+            if (t == term) return;
+        foundry_terms_.push_back(term);
+    }
+
     RegionRecipes& forbidden_recipes() { return forbidden_recipes_; }
     RegionRecipes& required_recipes() { return required_recipes_; }
     const RegionRecipes& forbidden_recipes() const { return forbidden_recipes_; }
@@ -74,6 +94,7 @@ private:
     RegionRecipes forbidden_recipes_;
     RegionRecipes required_recipes_;
     std::optional<int32_t> pending_complement_;
+    std::vector<FoundryTerm> foundry_terms_;
 };
 
 }  // namespace qel::library

@@ -1,5 +1,6 @@
 #include "placement/legality.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "geo/coverage.hpp"
 #include "geo/indexed_shapes.hpp"
 #include "geo/polygon_f64.hpp"
+#include "placement/foundry_legality.hpp"
 #include "util/saturate.hpp"
 
 namespace qel::placement {
@@ -15,16 +17,7 @@ namespace {
 
 using geo::Shape;
 
-// Rectangles that only share an edge or a corner do not overlap.
-bool open_boxes_overlap(const geo::AABB& p, const geo::AABB& f) {
-    return p.min.x < f.max.x && f.min.x < p.max.x && p.min.y < f.max.y && f.min.y < p.max.y;
-}
-
-bool hits(const Shape& p, const Shape& f) {
-    if (!p.aabb().overlaps(f.aabb())) return false;
-    if (p.is_rectangle() && f.is_rectangle()) return open_boxes_overlap(p.aabb(), f.aabb());
-    return p.intersects(f);
-}
+bool hits(const Shape& p, const Shape& f) { return interiors_meet(p, f); }
 
 // A path covers a polygon when the union of its segment polygons does:
 // nothing of the polygon is left once they are taken away.
@@ -41,14 +34,22 @@ bool path_covers(const geo::Path& path, const geo::PolygonF64& q) {
     return std::fabs(area) <= geo::kCoverageEps;
 }
 
-// The footprint's coverage of every required shape of every entry.
+// The footprint's coverage of every required shape it overlaps, in every
+// entry. A required region says where this layer's material must reach
+// once it is there (round an inner shape that needs enclosing); a
+// footprint elsewhere on the layer, or only touching it, is not bound by it.
 bool covers_required(const Shape& p, const library::Layer& layer) {
     std::optional<geo::PolygonF64> container;
     if (const geo::Rectangle* r = p.rectangle()) container = geo::PolygonF64::from_rectangle(*r);
     if (const geo::Polygon* g = p.polygon()) container = geo::PolygonF64::from_polygon(*g);
     const geo::AABB box = p.aabb();
+    std::vector<uint32_t> ids;
     for (const auto& [source, entry] : layer.interactions) {
-        for (const Shape& r : entry.required().shapes()) {
+        ids.clear();
+        entry.required().touching(box, ids);
+        for (uint32_t id : ids) {
+            const Shape& r = entry.required().shapes()[id];
+            if (!hits(p, r)) continue;
             // A vertex outside the footprint's box is outside the footprint
             // (by at least 1, far beyond the coverage tolerance).
             const geo::AABB rb = r.aabb();
@@ -66,10 +67,11 @@ bool covers_required(const Shape& p, const library::Layer& layer) {
 
 // The forbidden shapes of an entry, with a deferred enclosure complement
 // (cache::settle_pending) computed here for this query when there is one.
+// f(source, entry, region) returns false to stop.
 template <class F>
 void for_each_forbidden_region(const library::Cell& cell, const library::Layer& layer, F&& f) {
     for (const auto& [source, entry] : layer.interactions) {
-        if (!f(entry.forbidden())) return;
+        if (!f(source, entry, entry.forbidden())) return;
         if (!entry.pending_complement()) continue;
         const library::Layer* outer = cell.layer(source);
         if (!outer) continue;
@@ -77,7 +79,7 @@ void for_each_forbidden_region(const library::Cell& cell, const library::Layer& 
                 cache::enclosure_complement(outer->boundary(), *entry.pending_complement(), geo::AABB::empty())) {
             geo::IndexedShapes region;
             region.push_all(*c);
-            if (!f(region)) return;
+            if (!f(source, entry, region)) return;
         }
     }
 }
@@ -91,11 +93,15 @@ bool is_legal_placement(const Shape& footprint, const geo::Translate& at, const 
     const Shape p = footprint.transform(at);
     std::vector<uint32_t> ids;
     bool legal = true;
-    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
+    for_each_forbidden_region(cell, *layer,
+                              [&](ids::LayerId source, const library::InteractionBoundary& entry,
+                                  const geo::IndexedShapes& forbidden) {
         ids.clear();
         forbidden.touching(p.aabb(), ids);
-        for (uint32_t id : ids)
-            if (hits(p, forbidden.shapes()[id])) legal = false;
+        const bool hit = std::any_of(ids.begin(), ids.end(), [&](uint32_t id) { return hits(p, forbidden.shapes()[id]); });
+        // Under the foundry reading the region only says where a footprint
+        // may be illegal; the source layer's shapes decide.
+        if (hit) legal = !entry.foundry_terms().empty() && foundry_allows(p, cell, source, entry.foundry_terms());
         return legal;
     });
     return legal && covers_required(p, *layer);
@@ -114,7 +120,8 @@ geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translat
     if (!layer) return geo::Proximity::neutral();
     const Shape p = footprint.transform(at);
     geo::ProximityAccumulator acc;
-    for_each_forbidden_region(cell, *layer, [&](const geo::IndexedShapes& forbidden) {
+    for_each_forbidden_region(cell, *layer, [&](ids::LayerId, const library::InteractionBoundary&,
+                                                const geo::IndexedShapes& forbidden) {
         acc.add(forbidden.distance_from(p));
         return !acc.intersecting();
     });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "tech/layer_info.hpp"
 #include "tech/layer_kind.hpp"
 #include "tech/layer_style.hpp"
+#include "tech/load_summary.hpp"
 #include "tech/rule_entry.hpp"
 #include "tech/rule_reading.hpp"
 #include "util/string_hash.hpp"
@@ -60,6 +62,13 @@ public:
     // How the checks read the rules (Classic unless a loader says otherwise).
     RuleReading rule_reading() const { return rule_reading_; }
     void set_rule_reading(RuleReading reading) { rule_reading_ = reading; }
+    // What the load that made this technology read and skipped; null for a
+    // technology built by hand or by load_tech_file. Shared by copies: it
+    // describes the load, never changes, and copies stay cheap.
+    const LoadSummary* load_summary() const { return load_summary_.get(); }
+    void set_load_summary(LoadSummary summary) {
+        load_summary_ = std::make_shared<const LoadSummary>(std::move(summary));
+    }
 
     // ---- layers --------------------------------------------------------
     // Defines the layer, or renames and restyles it (its abbreviation,
@@ -141,6 +150,7 @@ private:
     uint32_t drc_grid_dbu_ = 1;
     uint64_t rule_revision_ = 0;
     RuleReading rule_reading_ = RuleReading::Classic;
+    std::shared_ptr<const LoadSummary> load_summary_;
 };
 
 }  // namespace qel::tech

@@ -108,6 +108,15 @@ bool is_wide(char32_t c) { return c >= 0x1100 && in_ranges(kWide, c); }
 
 bool is_invisible_control(char32_t c) { return in_ranges(kInvisible, c); }
 
+bool is_valid_utf8(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        const Utf8Char ch = decode_utf8(text, pos);
+        if (!ch.valid) return false;
+        pos += ch.length;
+    }
+    return true;
+}
+
 size_t char_count(std::string_view text) {
     size_t n = 0;
     for (size_t pos = 0; pos < text.size(); ++n) pos += decode_utf8(text, pos).length;

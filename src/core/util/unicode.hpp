@@ -37,6 +37,9 @@ bool is_invisible_control(char32_t c);
 // The number of Unicode characters (invalid bytes count one each).
 size_t char_count(std::string_view text);
 
+// True when the whole text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
 // A character class as a table of inclusive code point ranges, sorted and
 // non-overlapping; membership is one binary search.
 struct CodeRange {

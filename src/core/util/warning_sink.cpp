@@ -1,5 +1,7 @@
 #include "util/warning_sink.hpp"
 
+#include <mutex>
+
 #include <cstdio>
 #include <utility>
 
@@ -20,10 +22,21 @@ WarningSink& installed() {
     return sink;
 }
 
+// The tiled check warns from its worker threads while a host may swap the
+// sink: both go through this lock (the sink itself is called outside it).
+std::mutex& sink_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 void warn(std::string_view line) {
-    const WarningSink& sink = installed();
+    WarningSink sink;
+    {
+        const std::lock_guard guard(sink_lock());
+        sink = installed();
+    }
     if (sink) {
         sink(line);
     } else {
@@ -31,6 +44,9 @@ void warn(std::string_view line) {
     }
 }
 
-WarningSink set_warning_sink(WarningSink sink) { return std::exchange(installed(), std::move(sink)); }
+WarningSink set_warning_sink(WarningSink sink) {
+    const std::lock_guard guard(sink_lock());
+    return std::exchange(installed(), std::move(sink));
+}
 
 }  // namespace qel::util

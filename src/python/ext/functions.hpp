@@ -19,11 +19,18 @@ PyMethodDef add_rectangle_buffer_function();
 PyMethodDef add_polygon_buffer_function();
 PyMethodDef check_design_function();
 
+// tiles family: checks on all cores (tiles.cpp)
+PyMethodDef check_cell_tiled_function();
+PyMethodDef check_design_tiled_function();
+
 // pictures.cpp (pictures of cells)
 PyMethodDef render_picture_function();
 PyMethodDef styled_technology_function();
 // reports.cpp (DRC results out)
 PyMethodDef drc_to_json_function();
 PyMethodDef write_lyrdb_file_function();
+// technology_loading.cpp (real process data: load_technology)
+PyMethodDef load_technology_function();
+PyMethodDef technology_load_summary_function();
 
 }  // namespace qel::python::ext

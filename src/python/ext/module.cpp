@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bind/error.hpp"
+#include "bind/module.hpp"
 #include "bind/python.hpp"
 #include "ext/adopt.hpp"
 #include "ext/functions.hpp"
@@ -26,11 +27,17 @@ std::vector<PyMethodDef> functions() {
         add_rectangle_buffer_function(),
         add_polygon_buffer_function(),
         check_design_function(),
+        // tiles family
+        check_cell_tiled_function(),
+        check_design_tiled_function(),
         // pictures and reports
         render_picture_function(),
         styled_technology_function(),
         drc_to_json_function(),
         write_lyrdb_file_function(),
+        // real process data (technology_loading.cpp)
+        load_technology_function(),
+        technology_load_summary_function(),
     };
 }
 
@@ -47,17 +54,7 @@ bind::Ref create_module() {
     } else if (PyErr_Occurred()) {
         bind::raise_current();
     }
-    bind::Ref module = bind::Ref::checked(PyModule_Create2(&g_definition, 1013));
-#ifdef Py_GIL_DISABLED
-    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) bind::raise_current();
-#endif
-    static std::vector<PyMethodDef>* table = nullptr;  // CPython keeps pointers into it
-    if (!table) {
-        table = new std::vector<PyMethodDef>(functions());
-        table->push_back({nullptr, nullptr, 0, nullptr});
-    }
-    if (PyModule_AddFunctions(module.get(), table->data()) < 0) bind::raise_current();
-    return module;
+    return bind::make_module(g_definition, functions());
 }
 
 }  // namespace

@@ -107,7 +107,55 @@ TEST(MinWidth, RingsAreJudgedWithTheirHoles) {
     const auto v = check_min_width(thin, 1, 0, width_rule(100), 100);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(region_box(v[0]), (geo::AABB{{0, 0}, {1000, 1000}}));
-    EXPECT_EQ(v[0].actual_dbu, 1000.0);  // the box of the region, as measured
+    EXPECT_EQ(v[0].actual_dbu, 50.0);  // the walls, measured inside the region
+}
+
+// A finding's actual is a width measured inside its region: below the rule,
+// so the deficit is positive, whatever the region's box.
+TEST(MinWidth, ActualIsAWidthMeasuredInsideTheFinding) {
+    struct Case {
+        const char* name;
+        std::vector<geo::Shape> shapes;
+        uint32_t rule;
+        double narrowest;  // the least actual expected; < 0: only below the rule
+    };
+    const auto poly = [](std::vector<Vertex> v) { return geo::Shape(Polygon(std::move(v))); };
+    const std::vector<Case> cases = {
+        {"L of 130 wires", {poly({{0, 0}, {720, 0}, {720, 130}, {130, 130}, {130, 720}, {0, 720}})}, 150, 130},
+        {"T of two rectangles", {rect(0, 0, 720, 130), rect(295, 130, 425, 720)}, 150, 130},
+        {"rectangle with reversed corners", {Rectangle{{100, 1000}, {0, 0}}}, 150, 100},
+        {"keyhole ring of 50 walls",
+         {poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 500}, {50, 500}, {50, 950}, {950, 950}, {950, 50},
+                {50, 50}, {50, 500}, {0, 500}})},
+         100, 50},
+        {"acute triangle", {poly({{0, 0}, {1000, 50}, {0, 150}})}, 100, -1},
+        {"wedge", {poly({{0, 0}, {1000, 50}, {0, 150}, {-500, 150}, {-500, 0}})}, 100, -1},
+        {"dumbbell",
+         {poly({{0, 0}, {200, 0}, {200, 80}, {400, 80}, {400, 0}, {600, 0}, {600, 200}, {400, 200}, {400, 120},
+                {200, 120}, {200, 200}, {0, 200}})},
+         100, 40},
+        {"path of 40", {geo::Path({{0, 0}, {1000, 0}, {1000, 1000}}, 40, geo::EndStyle::Butt)}, 100, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cell cell("top");
+        for (const geo::Shape& s : c.shapes) cell.add_shape_unchecked(1, 0, s);
+        const auto v = check_min_width(cell, 1, 0, width_rule(c.rule), c.rule);
+        ASSERT_FALSE(v.empty());
+        double least = INFINITY;
+        for (const Violation& x : v) {
+            EXPECT_GE(x.actual_dbu, 0.0);
+            EXPECT_LT(x.actual_dbu, double(c.rule));
+            EXPECT_GT(x.deficit_dbu, 0.0);
+            EXPECT_DOUBLE_EQ(x.deficit_dbu, c.rule - x.actual_dbu);
+            least = std::fmin(least, x.actual_dbu);
+        }
+        if (c.narrowest >= 0) EXPECT_NEAR(least, c.narrowest, 1e-6);
+    }
+    // The reversed rectangle is as wide as the drawn one: no finding at 100.
+    Cell r("top");
+    r.add_shape_unchecked(1, 0, Rectangle{{100, 1000}, {0, 0}});
+    EXPECT_TRUE(check_min_width(r, 1, 0, width_rule(100), 100).empty());
 }
 
 TEST(MinWidth, PathSegmentsMerge) {

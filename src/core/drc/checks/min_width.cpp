@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "drc/checks/shared.hpp"
+#include "drc/checks/width_gauge.hpp"
 #include "geo/boolean_f64.hpp"
 #include "geo/offset.hpp"
 #include "geo/opening.hpp"
@@ -359,31 +360,39 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         out.push_back(make_violation(cell_name, layer, datatype, std::nullopt, rule, m, w - m, std::move(geometry),
                                      threshold, fmt::format("measured width: {:.0f} DBU", m)));
     };
-    const auto report_regions = [&](std::vector<PolygonF64> flat) {
-        // One violation per region of the result: a hole of a finding is
-        // part of it, never a finding of its own.
+    // One violation per region of the result (a hole of a finding is part
+    // of it, never a finding of its own), with the width really measured
+    // inside it (drc/checks/width_gauge.hpp). A region in which no width
+    // below the rule can be measured is an artefact of the mitred opening
+    // at an oblique corner, not a narrow part: it is not reported.
+    const auto report_regions = [&](std::vector<PolygonF64> flat, std::span<const PolygonWithHolesF64> islands) {
+        if (flat.empty()) return;
+        const WidthGauge gauge(islands, w);
         for (PolygonWithHolesF64& r : group(std::move(flat))) {
-            const geo::AABB& b = r.outer.aabb();
-            const double m = std::fmin(static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y);
-            report(ViolationRegion{std::move(r.outer)}, m);
+            const double m = gauge.measure(r.outer);
+            if (m < w) report(ViolationRegion{std::move(r.outer)}, m);
         }
     };
     const auto judge_alone = [&](const geo::Shape& s) {
         if (const geo::Rectangle* rect = s.rectangle()) {
+            // A rectangle's width is its shorter side, whichever way round
+            // its corners were given.
             const geo::AABB b = rect->aabb();
-            const double m = std::fmin(static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y);
+            const double x0 = std::fmin(b.min.x, b.max.x), x1 = std::fmax(b.min.x, b.max.x);
+            const double y0 = std::fmin(b.min.y, b.max.y), y1 = std::fmax(b.min.y, b.max.y);
+            const double m = std::fmin(x1 - x0, y1 - y0);
             if (m < w)
-                report(ViolationRegion{PolygonF64({{double(b.min.x), double(b.min.y)},
-                                                   {double(b.max.x), double(b.min.y)},
-                                                   {double(b.max.x), double(b.max.y)},
-                                                   {double(b.min.x), double(b.max.y)}},
-                                                  geo::PolygonKind::Convex)},
+                report(ViolationRegion{PolygonF64({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, geo::PolygonKind::Convex)},
                        m);
         } else if (const geo::Polygon* p = s.polygon()) {
             const PolygonF64 f = PolygonF64::from_polygon(*p);
-            report_regions(check_min_width_poly(std::span(&f, 1), threshold));
+            const PolygonWithHolesF64 island = as_region(f);
+            report_regions(check_min_width_poly(std::span(&f, 1), threshold), std::span(&island, 1));
         } else if (const geo::Path* path = s.path()) {
-            report_regions(check_min_width_poly(path->segment_polygons(), threshold));
+            const std::vector<PolygonF64> segments = path->segment_polygons();
+            std::vector<PolygonWithHolesF64> islands;
+            for (const PolygonF64& g : segments) islands.push_back(as_region(g));
+            report_regions(check_min_width_poly(segments, threshold), islands);
         }
     };
 
@@ -413,7 +422,7 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         all.resize(members.size());
         std::iota(all.begin(), all.end(), 0u);
         for (const PolygonWithHolesF64& r : geo::unite_cluster_f64(members, all))
-            report_regions(check_min_width_regions(std::span(&r, 1), threshold));
+            report_regions(check_min_width_regions(std::span(&r, 1), threshold), std::span(&r, 1));
     });
     return out;
 }

@@ -28,11 +28,12 @@ DrcResult run_drc(const library::Cell& cell, const tech::Technology& tech) {
 
     for (const tech::RuleEntry& e : tech.rules()) {
         if (!e.enabled) continue;
-        if (std::optional<std::string> why = skip_reason(e.rule)) {
+        if (std::optional<std::string> why = skip_reason(e.rule, tech.rule_reading())) {
             result.skipped.push_back({e.rule, std::move(*why)});
             continue;
         }
-        if (const CellCheck check = scope_row(e.rule).check) append(result.violations, check(cell, tech, e.rule));
+        if (const CellCheck check = scope_row(e.rule, tech.rule_reading()).check)
+            append(result.violations, check(cell, tech, e.rule));
     }
     return result;
 }

@@ -56,41 +56,10 @@ std::expected<void, IoError> add_layers(TechFileDto& dto, Technology& tech, Laye
         if (decl.number > 65535)
             return std::unexpected(invalid(fmt::format("techLayers number {} of {} is outside 0..65535", decl.number,
                                                        util::quoted(decl.name))));
-        const auto number = static_cast<std::uint16_t>(decl.number);
-        const LayerId id{number, 0};
-        const auto [r, g, b, a] = default_layer_color(number);
-        tech::LayerStyle style{decl.name, tech::LayerStyle::pack_color(r, g, b, a), true,
-                                  tech::FillStyle::Solid};
-        tech.add_layer_def(id, decl.name, std::move(style));
-        tech.set_layer_abbrev(id, std::move(decl.abbrev));
-        layers[std::move(decl.name)] = id;
+        const LayerId id{static_cast<std::uint16_t>(decl.number), 0};
+        define_layer(tech, layers, std::move(decl.name), std::move(decl.abbrev), id);
     }
     return {};
-}
-
-void add_vias(const TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
-    for (const auto& via : dto.via_layers) {
-        const auto bottom = find(layers, via.bottom);
-        const auto cut = find(layers, via.cut);
-        const auto top = find(layers, via.top);
-        if (bottom && cut && top) tech.set_layer_kind(*cut, tech::LayerKind::make_via(*bottom, *top));
-    }
-}
-
-void add_purposes(TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
-    for (auto& stream : dto.stream_layers)
-        if (const auto id = find(layers, stream.layer)) tech.set_layer_purpose(*id, std::move(stream.purpose));
-}
-
-void add_functions(TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
-    for (auto& fn : dto.layer_functions) {
-        const auto id = find(layers, fn.layer);
-        if (!id) continue;
-        const tech::LayerInfo* info = tech.get_layer_def(*id);
-        // A via kind, or an earlier function, wins.
-        if (info != nullptr && !info->kind)
-            tech.set_layer_kind(*id, tech::LayerKind::make_function(std::move(fn.function)));
-    }
 }
 
 // The per-form facts the rule build needs.
@@ -167,6 +136,41 @@ std::expected<void, IoError> add_rules(const TechFileDto& dto, Technology& tech,
     return {};
 }
 
+}  // namespace
+
+void define_layer(Technology& tech, LayerNameMap& layers, std::string name, std::string abbrev, LayerId id) {
+    const auto [r, g, b, a] = default_layer_color(id.layer);
+    tech::LayerStyle style{name, tech::LayerStyle::pack_color(r, g, b, a), true, tech::FillStyle::Solid};
+    tech.add_layer_def(id, name, std::move(style));
+    tech.set_layer_abbrev(id, std::move(abbrev));
+    layers[std::move(name)] = id;
+}
+
+void add_vias(const TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
+    for (const auto& via : dto.via_layers) {
+        const auto bottom = find(layers, via.bottom);
+        const auto cut = find(layers, via.cut);
+        const auto top = find(layers, via.top);
+        if (bottom && cut && top) tech.set_layer_kind(*cut, tech::LayerKind::make_via(*bottom, *top));
+    }
+}
+
+void add_purposes(TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
+    for (auto& stream : dto.stream_layers)
+        if (const auto id = find(layers, stream.layer)) tech.set_layer_purpose(*id, std::move(stream.purpose));
+}
+
+void add_functions(TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
+    for (auto& fn : dto.layer_functions) {
+        const auto id = find(layers, fn.layer);
+        if (!id) continue;
+        const tech::LayerInfo* info = tech.get_layer_def(*id);
+        // A via kind, or an earlier function, wins.
+        if (info != nullptr && !info->kind)
+            tech.set_layer_kind(*id, tech::LayerKind::make_function(std::move(fn.function)));
+    }
+}
+
 void add_electrical(const TechFileDto& dto, Technology& tech, const LayerNameMap& layers) {
     for (const auto& e : dto.electrical) {
         // Only these two words name the kinds we hold; capacitances, current
@@ -180,8 +184,6 @@ void add_electrical(const TechFileDto& dto, Technology& tech, const LayerNameMap
         if (const auto id = find(layers, e.layer)) tech.add_electrical_param(*id, *kind, e.value);
     }
 }
-
-}  // namespace
 
 std::expected<ids::LayerId, IoError> resolve_layer(std::string_view name, const LayerNameMap& layers) {
     const auto it = layers.find(std::string(name));

@@ -29,9 +29,17 @@ public:
     }
     // The line of the next token (0 at the end of the input).
     std::uint64_t line() const { return at_end() ? 0 : tokens_.line(index_); }
+    // The position of the next token in the list (its size at the end).
+    std::size_t index() const { return index_; }
+    const TokenList& tokens() const { return tokens_; }
 
     // The kind of the next token (nullopt at the end) and moves past it.
     std::optional<TokenKind> advance();
+    // Steps back onto the token just read, so an error found after reading
+    // a token leaves the cursor at it (readers that name columns look there).
+    void retreat() {
+        if (index_ > 0) --index_;
+    }
 
     std::expected<std::string, ParseError> expect_name(std::string_view context);
     std::expected<void, ParseError> expect_open(std::string_view context);

@@ -71,6 +71,7 @@ Status parse_layer_decls(Cursor& c, std::vector<LayerDeclDto>& out, std::string_
         QEL_TRY(number, c.expect_number(number_ctx));
         // Truncated toward zero, so -0.5 is still layer 0 and 31.9 layer 31.
         if (max_number && !(std::trunc(number) >= 0 && std::trunc(number) <= *max_number)) {
+            c.retreat();
             return std::unexpected(ParseError{fmt::format("{} {} of {} is outside 0..{}", number_ctx,
                                                           util::shortest_decimal(number), util::quoted(name),
                                                           util::shortest_decimal(*max_number)),
@@ -182,10 +183,10 @@ Status parse_characterization_rules(Cursor& c, TechFileDto& dto) {
     return {};
 }
 
-// Parses one known sub-section's tuple list; false when `sub` is not read in
-// `section` (the caller then skips it).
-std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_view section,
-                                       std::string_view sub) {
+}  // namespace
+
+std::optional<Status> parse_known_subsection(Cursor& c, TechFileDto& dto, std::string_view section,
+                                             std::string_view sub) {
     if (section == "controls") {
         if (sub == "techParams") return parse_tech_params(c, dto);
     } else if (section == "layerDefinitions") {
@@ -205,6 +206,8 @@ std::optional<Status> parse_subsection(Cursor& c, TechFileDto& dto, std::string_
     return std::nullopt;
 }
 
+namespace {
+
 bool is_known_section(std::string_view w) {
     return w == "controls" || w == "layerDefinitions" || w == "layerRules" ||
            w == "physicalRules" || w == "electricalRules";
@@ -214,7 +217,7 @@ Status parse_section(Cursor& c, TechFileDto& dto, const std::string& section) {
     while (!c.next_is<CloseParenToken>()) {
         QEL_TRY(sub, c.expect_word(section));
         QEL_TRY_VOID(c.expect_open(sub));
-        if (auto status = parse_subsection(c, dto, section, sub)) {
+        if (auto status = parse_known_subsection(c, dto, section, sub)) {
             if (!*status) return *status;
             QEL_TRY_VOID(c.expect_close(sub));
         } else {

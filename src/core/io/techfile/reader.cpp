@@ -10,19 +10,6 @@
 #include "util/unicode.hpp"
 
 namespace qel::io::techfile {
-namespace {
-
-bool valid_utf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const util::Utf8Char ch = util::decode_utf8(text, pos);
-        if (!ch.valid) return false;
-        pos += ch.length;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::expected<tech::Technology, IoError> TechFileReader::parse_str(std::string_view text, Interrupt interrupt) {
     auto tokens = tokenize(text, interrupt);
     if (!tokens) return std::unexpected(TechFileParse{std::move(tokens.error().message), tokens.error().line});
@@ -36,14 +23,14 @@ std::expected<tech::Technology, IoError> TechFileReader::read_file(const std::fi
     auto data = read_input_file(path.native(), kMaxTechFileBytes, interrupt);
     if (!data) return std::unexpected(TechFileRead{fmt::format("{}: {}", path.string(), data.error().reason)});
     std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (!valid_utf8(text))
+    if (!util::is_valid_utf8(text))
         return std::unexpected(TechFileRead{fmt::format("{}: stream did not contain valid UTF-8", path.string())});
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     auto tech = parse_str(text, interrupt);
     if (!tech) return tech;
     if (tech->name().empty()) {
         const std::string stem = path.stem().string();
-        if (!stem.empty() && valid_utf8(stem)) tech->set_name(stem);
+        if (!stem.empty() && util::is_valid_utf8(stem)) tech->set_name(stem);
     }
     return tech;
 }

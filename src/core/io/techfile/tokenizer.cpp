@@ -73,15 +73,25 @@ std::optional<double> read_float(std::string_view text) {
 
 class Tokenizer {
 public:
-    Tokenizer(std::string_view text, Interrupt interrupt) : text_(text), interrupt_(interrupt, 1u << 16) {}
+    Tokenizer(std::string_view text, Interrupt interrupt, TokenOffsets* offsets)
+        : text_(text), interrupt_(interrupt, 1u << 16), offsets_(offsets) {}
 
     std::expected<TokenList, ParseError> run() {
+        auto result = scan();
+        if (offsets_ != nullptr && !result) offsets_->error = error_start_;
+        return result;
+    }
+
+private:
+    std::expected<TokenList, ParseError> scan() {
         // Token texts are placed by 32-bit offsets.
         if (text_.size() > TokenList::kMaxText)
             return std::unexpected(ParseError{fmt::format("text larger than {} bytes", TokenList::kMaxText), 0});
         while (pos_ < text_.size()) {
             if (interrupt_.step()) return std::unexpected(ParseError{kInterruptedText, 0});
             const std::size_t start = pos_;
+            error_start_ = start;
+            const std::size_t tokens_before = tokens_.size();
             const char32_t c = next();
             if (c == '\n') {
                 ++line_;
@@ -107,11 +117,12 @@ public:
                 return std::unexpected(
                     ParseError{fmt::format("unexpected character '{}'", utf8(c)), line_});
             }
+            if (offsets_ != nullptr && tokens_.size() > tokens_before)
+                offsets_->starts.push_back(static_cast<std::uint32_t>(start));
         }
         return std::move(tokens_);
     }
 
-private:
     char32_t next() { return next_char(text_, pos_); }
     char32_t peek() const {
         if (pos_ >= text_.size()) return 0;
@@ -213,13 +224,15 @@ private:
     std::size_t pos_ = 0;
     std::uint64_t line_ = 1;
     InterruptEvery interrupt_;
+    TokenOffsets* offsets_;
+    std::size_t error_start_ = 0;
     TokenList tokens_;
 };
 
 }  // namespace
 
-std::expected<TokenList, ParseError> tokenize(std::string_view text, Interrupt interrupt) {
-    return Tokenizer(text, interrupt).run();
+std::expected<TokenList, ParseError> tokenize(std::string_view text, Interrupt interrupt, TokenOffsets* offsets) {
+    return Tokenizer(text, interrupt, offsets).run();
 }
 
 }  // namespace qel::io::techfile

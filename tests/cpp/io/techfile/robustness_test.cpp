@@ -6,48 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "io/techfile/reader.hpp"
-#include "test_paths.hpp"
+#include "mutation.hpp"
 
 namespace qel::io::techfile {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') return fallback;
-    return std::strtoull(v, nullptr, 10);
-}
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The real files when present, and the project's own example always.
-std::vector<std::pair<std::string, std::string>> corpus() {
-    std::vector<std::pair<std::string, std::string>> out;
-    const fs::path dir = qel::testing::techfile_dir();
-    if (fs::is_directory(dir)) {
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".tf") files.push_back(e.path());
-        std::sort(files.begin(), files.end());  // fixed order keeps a seed reproducible
-        for (const auto& f : files) out.emplace_back(f.filename().string(), read_bytes(f));
-    }
-    const fs::path demo = qel::testing::repo_root() / "examples" / "tech" / "demo.tf";
-    out.emplace_back("demo.tf", read_bytes(demo));
-    return out;
-}
 
 // Checks one outcome; returns a description of what is wrong, empty when fine.
 std::string check_outcome(std::string_view input, const std::expected<tech::Technology, IoError>& r) {
@@ -78,51 +44,6 @@ std::string check_outcome(std::string_view input, const std::expected<tech::Tech
     return "unexpected error kind: " + msg;
 }
 
-constexpr std::string_view kFragments[] = {
-    "(", ")", "((((", "))))", "\"", ";", "; c\n", "'", "'and ", "-", ".", "e", "1e", "-.", "1.2.3",
-    "1e999", "-1e999", "99999999999999999999", "\n", "\t", " ", "nil", "t", "0.0005", "-3", "65537",
-    "controls(", "techParams(", "layerDefinitions(", "techLayers(", "layerRules(", "viaLayers(",
-    "streamLayers(", "layerFunctions(", "physicalRules(", "spacingRules(", "orderedSpacingRules(",
-    "mfgGridResolution(", "electricalRules(", "characterizationRules(", "( minWidth \"M1\" 0.1 )",
-    "( minEnclosure \"a\" \"b\" 0.05 )", "( mfgGrid 0.001 )", "( M1 31 M1 )", "( (\"M1\" \"pin\") 1 0 t )",
-    "\xE2\x80\x9C", "\xC3\xA9", "\xFF", "\xE2\x82", "\xF0\x9F\x98\x80", std::string_view("\0", 1),
-};
-
-std::string mutate(std::string s, std::mt19937_64& rng) {
-    auto pick = [&](std::size_t n) { return n == 0 ? std::size_t{0} : std::size_t(rng() % n); };
-    const int count = 1 + static_cast<int>(rng() % 4);
-    for (int k = 0; k < count; ++k) {
-        switch (rng() % 6) {
-            case 0:  // truncate anywhere, UTF-8 sequences included
-                s.resize(pick(s.size() + 1));
-                break;
-            case 1:  // flip one byte
-                if (!s.empty()) s[pick(s.size())] ^= static_cast<char>(1 + rng() % 255);
-                break;
-            case 2: {  // insert a fragment
-                const auto& f = kFragments[pick(std::size(kFragments))];
-                s.insert(pick(s.size() + 1), f);
-                break;
-            }
-            case 3: {  // delete a range
-                const std::size_t at = pick(s.size() + 1);
-                s.erase(at, pick(64));
-                break;
-            }
-            case 4: {  // duplicate a range elsewhere
-                const std::size_t at = pick(s.size() + 1);
-                const std::string chunk = s.substr(at, pick(256));
-                s.insert(pick(s.size() + 1), chunk);
-                break;
-            }
-            default:  // random bytes
-                for (std::size_t n = 1 + pick(8); n > 0; --n)
-                    s.insert(pick(s.size() + 1), 1, static_cast<char>(rng() & 0xFF));
-        }
-    }
-    return s;
-}
-
 TEST(Robustness, TruncatedCopiesOfRealFiles) {
     for (const auto& [name, text] : corpus()) {
         // Evenly spread cut points plus the very ends.
@@ -146,7 +67,7 @@ TEST(Robustness, SeededRandomMutations) {
     std::size_t loaded = 0, failed = 0;
     for (std::uint64_t i = 0; i < iterations; ++i) {
         const auto& [name, text] = files[i % files.size()];
-        const std::string input = mutate(text, rng);
+        const std::string input = mutate(text, rng, kFragments);
         auto r = TechFileReader::parse_str(input);
         (r ? loaded : failed)++;
         const std::string problem = check_outcome(input, r);

@@ -1,0 +1,319 @@
+#include "drc/checks/foundry_gaps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "util/saturate.hpp"
+#include "util/spatial_index.hpp"
+
+namespace qel::drc::checks {
+
+using geo::PolygonF64;
+using geo::PolygonWithHolesF64;
+using geo::Vector2;
+
+namespace {
+
+struct Edge {
+    Vector2 a, b;  // material on the left
+    uint32_t island;
+    uint32_t ring;  // unique per outline
+};
+
+std::vector<Edge> outline_edges(std::span<const PolygonWithHolesF64> islands, uint32_t& ring_counter) {
+    std::vector<Edge> out;
+    const auto push = [&](std::vector<Vector2> ring, bool ccw, uint32_t island) {
+        double area2 = 0.0;
+        for (size_t i = 0; i < ring.size(); ++i) area2 += ring[i].cross(ring[(i + 1) % ring.size()]);
+        if (area2 == 0.0) return;
+        if ((area2 > 0) != ccw) std::reverse(ring.begin(), ring.end());
+        const uint32_t r = ring_counter++;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Vector2 p = ring[i], q = ring[(i + 1) % ring.size()];
+            if ((q - p).length_squared() > 1e-18) out.push_back({p, q, island, r});
+        }
+    };
+    for (uint32_t k = 0; k < islands.size(); ++k) {
+        push(islands[k].outer.vertices(), true, k);
+        for (const PolygonF64& h : islands[k].holes) push(h.vertices(), false, k);
+    }
+    return out;
+}
+
+util::IndexBox box_of(const Edge& e, double grow) {
+    return {util::floor_to_i32(std::fmin(e.a.x, e.b.x) - grow), util::floor_to_i32(std::fmin(e.a.y, e.b.y) - grow),
+            util::ceil_to_i32(std::fmax(e.a.x, e.b.x) + grow), util::ceil_to_i32(std::fmax(e.a.y, e.b.y) + grow)};
+}
+
+util::SpatialIndex index_of(const std::vector<Edge>& edges) {
+    util::SpatialIndex index;
+    std::vector<util::SpatialIndex::Entry> entries;
+    entries.reserve(edges.size());
+    for (uint32_t i = 0; i < edges.size(); ++i) entries.push_back({box_of(edges[i], 0.0), i});
+    index.insert_many(entries);
+    return index;
+}
+
+Vector2 nearest_on(Vector2 p, Vector2 a, Vector2 b) {
+    const Vector2 d = b - a;
+    const double l2 = d.length_squared();
+    if (l2 <= 0) return a;
+    const double t = std::clamp((p - a).dot(d) / l2, 0.0, 1.0);
+    return a + d * t;
+}
+
+double orient(Vector2 a, Vector2 b, Vector2 c) { return (b - a).cross(c - a); }
+
+// The nearest points of two segments.
+double segment_distance(Vector2 p0, Vector2 p1, Vector2 q0, Vector2 q1, Vector2& from, Vector2& to) {
+    const double d1 = orient(p0, p1, q0), d2 = orient(p0, p1, q1), d3 = orient(q0, q1, p0), d4 = orient(q0, q1, p1);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
+        const double t = d3 / (d3 - d4);
+        from = to = p0 + (p1 - p0) * t;
+        return 0.0;
+    }
+    double best = std::numeric_limits<double>::infinity();
+    const auto consider = [&](Vector2 f, Vector2 t) {
+        const double d = (t - f).length();
+        if (d < best) best = d, from = f, to = t;
+    };
+    consider(p0, nearest_on(p0, q0, q1));
+    consider(p1, nearest_on(p1, q0, q1));
+    consider(nearest_on(q0, p0, p1), q0);
+    consider(nearest_on(q1, p0, p1), q1);
+    return best;
+}
+
+// The part of segment p0 -> p1 on the empty side (right, closed) of edge e,
+// or on its material side (left) when `material`; false when nothing of it
+// is.
+bool clip_to_side(const Edge& e, Vector2& p0, Vector2& p1, bool material) {
+    const Vector2 d = e.b - e.a;
+    const Vector2 n = material ? Vector2{d.y, -d.x} : Vector2{-d.y, d.x};  // away from the side kept
+    const double s0 = n.dot(p0 - e.a), s1 = n.dot(p1 - e.a);
+    const double tol = 1e-9 * d.length();
+    if (s0 > tol && s1 > tol) return false;
+    if (s0 > tol) p0 = p0 + (p1 - p0) * (s0 / (s0 - s1));
+    else if (s1 > tol) p1 = p0 + (p1 - p0) * (s0 / (s0 - s1));
+    return true;
+}
+
+// The part of p0 -> p1 whose projection on q0 -> q1 lies within `reach` of
+// it: the marker of a facing pair.
+void within_reach(Vector2& p0, Vector2& p1, Vector2 q0, Vector2 q1, double reach) {
+    const Vector2 d = q1 - q0;
+    const double len = d.length();
+    if (len <= 0) return;
+    const Vector2 u = d * (1.0 / len);
+    const double s0 = (p0 - q0).dot(u), s1 = (p1 - q0).dot(u);
+    if (std::fabs(s1 - s0) < 1e-12) return;
+    const auto at = [&](double s) { return p0 + (p1 - p0) * ((s - s0) / (s1 - s0)); };
+    const double lo = -reach, hi = len + reach;
+    const Vector2 a = s0 < lo ? at(lo) : s0 > hi ? at(hi) : p0;
+    const Vector2 b = s1 < lo ? at(lo) : s1 > hi ? at(hi) : p1;
+    p0 = a, p1 = b;
+}
+
+}  // namespace
+
+std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<const PolygonWithHolesF64> b, bool same,
+                             double limit, const std::function<bool(uint32_t, uint32_t)>& keep, GapSide side) {
+    std::vector<Gap> pairs;
+    if (!(limit > 0)) return pairs;
+    const bool material = side == GapSide::Material;
+    uint32_t rings = 0;
+    const std::vector<Edge> ea = outline_edges(a, rings);
+    const std::vector<Edge> eb_own = same ? std::vector<Edge>{} : outline_edges(b, rings);
+    const std::vector<Edge>& eb = same ? ea : eb_own;
+    const util::SpatialIndex index = index_of(eb);
+    const util::SpatialIndex index_a = same ? util::SpatialIndex() : index_of(ea);
+    // Whether a point off the facing pair lies in material: read from the
+    // outline nearest to it (the point is within half the limit of an
+    // edge of the pair, so the outlines near it decide): in the material
+    // when on the material side of that edge, or at a shared corner, of
+    // both edges there (a convex corner) or of either (a concave one).
+    // `only`: the edges of one island of side a alone.
+    std::vector<const Edge*> near;
+    const auto in_material = [&](Vector2 p, double reach, std::optional<uint32_t> only) {
+        near.clear();
+        const util::IndexBox q{util::floor_to_i32(p.x - reach), util::floor_to_i32(p.y - reach),
+                               util::ceil_to_i32(p.x + reach), util::ceil_to_i32(p.y + reach)};
+        const auto take = [&](const std::vector<Edge>& list, uint32_t k) {
+            if (!only || list[k].island == *only) near.push_back(&list[k]);
+        };
+        if (same) {
+            index.query(q, [&](uint32_t k) { take(ea, k); });
+        } else {
+            index_a.query(q, [&](uint32_t k) { take(ea, k); });
+            if (!only) index.query(q, [&](uint32_t k) { take(eb, k); });
+        }
+        double best = std::numeric_limits<double>::infinity();
+        Vector2 at;
+        for (const Edge* e : near) {
+            const Vector2 c = nearest_on(p, e->a, e->b);
+            const double d = (p - c).length_squared();
+            if (d < best) best = d, at = c;
+        }
+        if (near.empty() || best <= 0.0) return !near.empty();  // on an outline: not clear
+        const auto left = [&](const Edge* e) { return (e->b - e->a).cross(p - e->a) > 0; };
+        const Edge *in = nullptr, *out = nullptr, *mid = nullptr;
+        for (const Edge* e : near) {
+            if ((p - nearest_on(p, e->a, e->b)).length_squared() > best) continue;
+            if (e->b == at) in = e;
+            else if (e->a == at) out = e;
+            else mid = e;
+        }
+        if (mid) return left(mid);
+        if (in && out) return (in->b - in->a).cross(out->b - out->a) > 0 ? left(in) && left(out) : left(in) || left(out);
+        return left(in ? in : out);
+    };
+    // The search box of e1: its reach on the measured side (for an
+    // axis-parallel e1 only that half; a facing edge lies, in part, there).
+    const auto reach_of = [&](const Edge& e1) {
+        util::IndexBox q = box_of(e1, limit);
+        const Vector2 d = e1.b - e1.a;
+        const Vector2 side_dir = material ? Vector2{-d.y, d.x} : Vector2{d.y, -d.x};
+        if (d.y == 0 && side_dir.y > 0) q.min_y = util::floor_to_i32(e1.a.y);
+        if (d.y == 0 && side_dir.y < 0) q.max_y = util::ceil_to_i32(e1.a.y);
+        if (d.x == 0 && side_dir.x > 0) q.min_x = util::floor_to_i32(e1.a.x);
+        if (d.x == 0 && side_dir.x < 0) q.max_x = util::ceil_to_i32(e1.a.x);
+        return q;
+    };
+    // Small islands (most of a layer) ask the index once for all their
+    // edges; an island of many edges asks per edge.
+    constexpr uint32_t kPerIsland = 16;
+    std::vector<uint32_t> hits, shared;
+    uint32_t group_end = 0;
+    bool grouped = false;
+    for (uint32_t i = 0; i < ea.size(); ++i) {
+        const Edge& e1 = ea[i];
+        const util::IndexBox q = reach_of(e1);
+        if (i >= group_end) {
+            group_end = i + 1;
+            while (group_end < ea.size() && ea[group_end].island == e1.island) ++group_end;
+            shared.clear();
+            grouped = group_end - i <= kPerIsland;
+            if (grouped) {
+                util::IndexBox all = q;
+                for (uint32_t k = i + 1; k < group_end; ++k) {
+                    const util::IndexBox r = reach_of(ea[k]);
+                    all = {std::min(all.min_x, r.min_x), std::min(all.min_y, r.min_y), std::max(all.max_x, r.max_x),
+                           std::max(all.max_y, r.max_y)};
+                }
+                index.query(all, [&](uint32_t j) { shared.push_back(j); });
+                std::sort(shared.begin(), shared.end());
+            }
+        }
+        hits.clear();
+        if (grouped) {
+            for (uint32_t j : shared)
+                if ((!same || j > i) && q.overlaps(box_of(eb[j], 0.0))) hits.push_back(j);
+        } else {
+            index.query(q, [&](uint32_t j) {
+                if (!same || j > i) hits.push_back(j);
+            });
+            // Pairs in edge order, whatever order the index visits them in.
+            std::sort(hits.begin(), hits.end());
+        }
+        for (uint32_t j : hits) {
+            const Edge& e2 = eb[j];
+            const Vector2 d1 = e1.b - e1.a, d2 = e2.b - e2.a;
+            if (!(d1.dot(d2) < 0)) continue;  // not facing
+            // Edges of one outline meeting at a corner are the outline itself.
+            if (same && e1.ring == e2.ring && (e1.b == e2.a || e2.b == e1.a)) continue;
+            if (!keep(e1.island, e2.island)) continue;
+            Vector2 p0 = e1.a, p1 = e1.b, q0 = e2.a, q1 = e2.b;
+            if (!clip_to_side(e1, q0, q1, material) || !clip_to_side(e2, p0, p1, material)) continue;
+            Gap g;
+            g.distance = segment_distance(p0, p1, q0, q1, g.from, g.to);
+            if (!(g.distance < limit)) continue;
+            // Touching material is one material; and a pair whose line
+            // crosses the wrong thing is shielded (or is no gap at all).
+            if (!(g.distance > 1e-9)) continue;
+            const Vector2 mid = (g.from + g.to) * 0.5;
+            const double reach = 0.5 * g.distance + 1.0;
+            if (material ? !in_material(mid, reach, e1.island) : in_material(mid, reach, std::nullopt)) continue;
+            g.island_a = e1.island;
+            g.island_b = e2.island;
+            within_reach(p0, p1, q0, q1, limit);
+            within_reach(q0, q1, e1.a, e1.b, limit);
+            g.min_x = std::fmin(std::fmin(p0.x, p1.x), std::fmin(q0.x, q1.x));
+            g.min_y = std::fmin(std::fmin(p0.y, p1.y), std::fmin(q0.y, q1.y));
+            g.max_x = std::fmax(std::fmax(p0.x, p1.x), std::fmax(q0.x, q1.x));
+            g.max_y = std::fmax(std::fmax(p0.y, p1.y), std::fmax(q0.y, q1.y));
+            pairs.push_back(g);
+        }
+    }
+    // One gap per place: pairs of one island pair whose markers touch.
+    std::vector<uint32_t> parent(pairs.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto find = [&](uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    {
+        util::SpatialIndex index2;
+        std::vector<util::SpatialIndex::Entry> entries;
+        const auto box = [](const Gap& g) {
+            return util::IndexBox{util::floor_to_i32(g.min_x), util::floor_to_i32(g.min_y), util::ceil_to_i32(g.max_x),
+                                  util::ceil_to_i32(g.max_y)};
+        };
+        for (uint32_t k = 0; k < pairs.size(); ++k) entries.push_back({box(pairs[k]), k});
+        index2.insert_many(entries);
+        for (uint32_t k = 0; k < pairs.size(); ++k) {
+            const Gap& g = pairs[k];
+            index2.query(box(g), [&](uint32_t m) {
+                const Gap& h = pairs[m];
+                const bool same_pair = (g.island_a == h.island_a && g.island_b == h.island_b) ||
+                                       (same && g.island_a == h.island_b && g.island_b == h.island_a);
+                if (!same_pair) return;
+                if (h.min_x > g.max_x || h.max_x < g.min_x || h.min_y > g.max_y || h.max_y < g.min_y) return;
+                const uint32_t x = find(k), y = find(m);
+                if (x != y) parent[std::max(x, y)] = std::min(x, y);
+            });
+        }
+    }
+    std::vector<Gap> out;
+    std::vector<uint32_t> slot(pairs.size(), UINT32_MAX);
+    for (uint32_t k = 0; k < pairs.size(); ++k) {
+        const uint32_t r = find(k);
+        if (slot[r] == UINT32_MAX) {
+            slot[r] = static_cast<uint32_t>(out.size());
+            out.push_back(pairs[k]);
+            continue;
+        }
+        Gap& g = out[slot[r]];
+        const Gap& h = pairs[k];
+        g.min_x = std::fmin(g.min_x, h.min_x);
+        g.min_y = std::fmin(g.min_y, h.min_y);
+        g.max_x = std::fmax(g.max_x, h.max_x);
+        g.max_y = std::fmax(g.max_y, h.max_y);
+        if (h.distance < g.distance) g.distance = h.distance, g.from = h.from, g.to = h.to;
+    }
+    return out;
+}
+
+double outline_distance(const PolygonWithHolesF64& a, std::span<const PolygonWithHolesF64> b, double limit,
+                        Vector2* from, Vector2* to) {
+    uint32_t rings = 0;
+    const std::vector<Edge> ea = outline_edges(std::span(&a, 1), rings);
+    const std::vector<Edge> eb = outline_edges(b, rings);
+    const util::SpatialIndex index = index_of(eb);
+    double best = std::numeric_limits<double>::infinity();
+    for (const Edge& e1 : ea)
+        index.query(box_of(e1, limit), [&](uint32_t j) {
+            Vector2 f, t;
+            const double d = segment_distance(e1.a, e1.b, eb[j].a, eb[j].b, f, t);
+            if (d < best) {
+                best = d;
+                if (from) *from = f;
+                if (to) *to = t;
+            }
+        });
+    return best;
+}
+
+}  // namespace qel::drc::checks

@@ -1,0 +1,230 @@
+// The foundry reading of the rules, on fixtures whose answers are known by
+// hand, each beside what the classic reading says of the same cell.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "drc/checks/foundry_checks.hpp"
+#include "drc/checks/run_drc.hpp"
+#include "drc/insertion_check.hpp"
+#include "geo/path.hpp"
+#include "geo/polygon.hpp"
+#include "geo/rectangle.hpp"
+#include "library/cell.hpp"
+#include "tech/technology.hpp"
+
+using namespace qel;
+using namespace qel::rules;
+using geo::Polygon;
+using geo::Rectangle;
+using geo::Vertex;
+using ids::LayerId;
+using library::Cell;
+
+namespace {
+
+const LayerId A{1, 0}, B{2, 0};
+
+Rectangle rect(int x0, int y0, int x1, int y1) { return Rectangle{{x0, y0}, {x1, y1}}; }
+
+tech::Technology deck(DRCRule rule, tech::RuleReading reading) {
+    tech::Technology t;
+    t.set_drc_grid_dbu(0);
+    EXPECT_TRUE(t.add_rule(std::move(rule)).has_value());
+    t.set_rule_reading(reading);
+    return t;
+}
+
+// The findings of the one rule (implicit angle rules find nothing here).
+std::vector<Violation> run(const Cell& c, const DRCRule& rule, tech::RuleReading reading) {
+    return drc::checks::run_drc(c, deck(rule, reading)).violations;
+}
+std::vector<Violation> foundry(const Cell& c, const DRCRule& rule) {
+    return run(c, rule, tech::RuleReading::Foundry);
+}
+std::vector<Violation> classic(const Cell& c, const DRCRule& rule) {
+    return run(c, rule, tech::RuleReading::Classic);
+}
+
+std::vector<double> actuals(const std::vector<Violation>& v) {
+    std::vector<double> out;
+    for (const Violation& x : v) out.push_back(x.actual_dbu);
+    return out;
+}
+
+// A U: two 100-wide arms `gap` apart on a 100-high base.
+Polygon u_shape(int gap) {
+    const int w = 100, h = 400;
+    return Polygon(std::vector<Vertex>{{0, 0}, {2 * w + gap, 0}, {2 * w + gap, h}, {w + gap, h}, {w + gap, 100},
+                                       {w, 100}, {w, h}, {0, h}});
+}
+
+}  // namespace
+
+TEST(FoundryWidth, MergedMaterialWithHolesAndPaths) {
+    const DRCRule rule = DRCRule::min_width("W", A, 100);
+    // A 40-wide path lying on a wide plate is part of the plate.
+    Cell covered("c");
+    covered.add_shape_unchecked(1, 0, rect(0, 0, 1000, 300));
+    covered.add_shape_unchecked(1, 0, geo::Path({{100, 150}, {900, 150}}, 40, geo::EndStyle::Butt));
+    EXPECT_TRUE(foundry(covered, rule).empty());
+    EXPECT_FALSE(classic(covered, rule).empty());  // judged as drawn
+    // Two 60-wide bars side by side are one 120-wide wire.
+    Cell pair("c");
+    pair.add_shape_unchecked(1, 0, rect(0, 0, 60, 1000));
+    pair.add_shape_unchecked(1, 0, rect(60, 0, 120, 1000));
+    EXPECT_TRUE(foundry(pair, rule).empty());
+    // A ring of 50 walls round a wide hole: its walls are what is narrow.
+    Cell ring("c");
+    ring.add_shape_unchecked(1, 0, rect(0, 0, 1000, 50));
+    ring.add_shape_unchecked(1, 0, rect(0, 950, 1000, 1000));
+    ring.add_shape_unchecked(1, 0, rect(0, 0, 50, 1000));
+    ring.add_shape_unchecked(1, 0, rect(950, 0, 1000, 1000));
+    const auto v = foundry(ring, rule);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].actual_dbu, 50.0);
+    EXPECT_EQ(v[0].deficit_dbu, 50.0);
+    EXPECT_EQ(v[0].message, "measured width: 50 DBU");
+}
+
+TEST(FoundrySpacing, BetweenIslandsAndInsideOne) {
+    const DRCRule rule = DRCRule::min_spacing_intra("S", A, 60);
+    // Two squares 50 apart: one gap of 50, an edge across it.
+    Cell two("c");
+    two.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
+    two.add_shape_unchecked(1, 0, rect(150, 0, 250, 100));
+    auto v = foundry(two, rule);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].actual_dbu, 50.0);
+    EXPECT_EQ(v[0].deficit_dbu, 10.0);
+    const auto e = std::get<ViolationEdge>(v[0].location.geometry);
+    EXPECT_EQ(std::abs(e.x1 - e.x0), 50);
+    EXPECT_EQ(e.y0, e.y1);
+    EXPECT_EQ(v[0].message, "spacing 50.00 DBU on layer L1:0 (min 60)");
+    // Diagonal neighbours: the corners are 50 apart (30, 40), one finding.
+    Cell diag("c");
+    diag.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
+    diag.add_shape_unchecked(1, 0, rect(130, 140, 230, 240));
+    EXPECT_EQ(actuals(foundry(diag, rule)), (std::vector<double>{50.0}));
+    // A notch of 40 inside one island is a gap; the classic reading, which
+    // measures whole pieces, sees none.
+    Cell u("c");
+    u.add_shape_unchecked(1, 0, u_shape(40));
+    EXPECT_EQ(actuals(foundry(u, rule)), (std::vector<double>{40.0}));
+    EXPECT_TRUE(classic(u, rule).empty());
+    // Two jogged wires running 50 apart: one gap, not one per jog.
+    Cell jog("c");
+    jog.add_shape_unchecked(1, 0, Polygon(std::vector<Vertex>{{0, 0}, {500, 0}, {500, 20}, {1000, 20}, {1000, 120},
+                                                              {500, 120}, {500, 100}, {0, 100}}));
+    jog.add_shape_unchecked(1, 0, Polygon(std::vector<Vertex>{{0, 150}, {500, 150}, {500, 170}, {1000, 170},
+                                                              {1000, 270}, {500, 270}, {500, 250}, {0, 250}}));
+    EXPECT_EQ(actuals(foundry(jog, rule)), (std::vector<double>{30.0}));
+    // 60 apart passes (strict).
+    Cell far("c");
+    far.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
+    far.add_shape_unchecked(1, 0, rect(160, 0, 260, 100));
+    EXPECT_TRUE(foundry(far, rule).empty());
+}
+
+TEST(FoundrySpacing, TwoLayersLeaveTheShapesTheyTouchAlone) {
+    const DRCRule rule = DRCRule::min_spacing_inter("PC", A, B, 90);
+    // A contact on its poly, and a second poly 30 to the right of it.
+    Cell c("c");
+    c.add_shape_unchecked(1, 0, rect(0, 0, 200, 100));      // poly
+    c.add_shape_unchecked(1, 0, rect(260, 0, 460, 100));    // other poly
+    c.add_shape_unchecked(2, 0, rect(150, 20, 230, 80));    // contact: overlaps the first, 30 from the second
+    auto v = foundry(c, rule);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].actual_dbu, 30.0);
+    EXPECT_EQ(v[0].location.other_layer, std::optional<LayerId>(B));
+    EXPECT_EQ(v[0].message, "spacing 30.00 DBU between layer L1:0 and layer L2:0 (min 90)");
+    // The classic reading reports the overlap as distance 0 as well.
+    const auto old = actuals(classic(c, rule));
+    EXPECT_NE(std::find(old.begin(), old.end(), 0.0), old.end());
+    // Touching only is contact too.
+    Cell t("c");
+    t.add_shape_unchecked(1, 0, rect(0, 0, 200, 100));
+    t.add_shape_unchecked(2, 0, rect(200, 0, 280, 100));
+    EXPECT_TRUE(foundry(t, rule).empty());
+}
+
+TEST(FoundryEnclosure, MeasuredInsideNothingOutsideAndStickingOut) {
+    const DRCRule rule = DRCRule::min_enclosure("EN", A, B, 10);
+    struct Case {
+        const char* name;
+        Rectangle via;
+        std::vector<double> actual;
+    };
+    // Metal (0, 0)-(100, 100).
+    const std::vector<Case> cases = {
+        {"enclosed by 10", rect(10, 10, 90, 90), {}},
+        {"enclosed by 5 on one side", rect(5, 10, 50, 50), {5.0}},
+        {"half outside", rect(80, 40, 120, 60), {0.0}},
+        {"touching the metal only", rect(100, 40, 140, 60), {}},
+        {"no metal near", rect(500, 500, 540, 540), {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Cell c("c");
+        c.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
+        c.add_shape_unchecked(2, 0, k.via);
+        const auto v = foundry(c, rule);
+        EXPECT_EQ(actuals(v), k.actual);
+        for (const Violation& x : v) {
+            EXPECT_EQ(x.deficit_dbu, 10.0 - x.actual_dbu);
+            EXPECT_EQ(x.location.other_layer, std::optional<LayerId>(B));
+        }
+    }
+    // Metal drawn as two abutting halves encloses as one.
+    Cell halves("c");
+    halves.add_shape_unchecked(1, 0, rect(0, 0, 50, 100));
+    halves.add_shape_unchecked(1, 0, rect(50, 0, 100, 100));
+    halves.add_shape_unchecked(2, 0, rect(30, 30, 70, 70));
+    EXPECT_TRUE(foundry(halves, rule).empty());
+}
+
+TEST(FoundryAreaAndNotch, CheckedWhereTheClassicReadingSkips) {
+    const DRCRule area = DRCRule{"A", RuleKind::min_area(4000), RuleScope::intra_layer(A), Severity::Error};
+    const DRCRule notch = DRCRule{"N", RuleKind::min_notch(60), RuleScope::intra_layer(A), Severity::Error};
+    Cell c("c");
+    c.add_shape_unchecked(1, 0, rect(-1000, 0, -950, 50));    // 2500: too small
+    c.add_shape_unchecked(1, 0, rect(1000, 0, 1050, 50));     // with the next, one island of 5000
+    c.add_shape_unchecked(1, 0, rect(1050, 0, 1100, 50));
+    c.add_shape_unchecked(1, 0, u_shape(40));                  // a notch of 40
+    const auto va = foundry(c, area);
+    ASSERT_EQ(actuals(va), (std::vector<double>{2500.0}));
+    EXPECT_EQ(va[0].deficit_dbu, 1500.0);
+    EXPECT_EQ(va[0].message, "area 2500 DBU² on layer L1:0 (min 4000)");
+    const auto vn = foundry(c, notch);
+    ASSERT_EQ(actuals(vn), (std::vector<double>{40.0}));
+    EXPECT_EQ(vn[0].message, "notch 40.00 DBU on layer L1:0 (min 60)");
+    // Classic: both skipped with their reasons.
+    const auto r = drc::checks::run_drc(c, deck(area, tech::RuleReading::Classic));
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].reason, "MinArea check not yet implemented");
+    EXPECT_TRUE(drc::checks::run_drc(c, deck(area, tech::RuleReading::Foundry)).skipped.empty());
+    // Two islands 40 apart are a spacing matter, not a notch.
+    Cell two("c");
+    two.add_shape_unchecked(1, 0, rect(0, 0, 100, 100));
+    two.add_shape_unchecked(1, 0, rect(140, 0, 240, 100));
+    EXPECT_TRUE(foundry(two, notch).empty());
+}
+
+TEST(FoundryInsertionCheck, NewFindingsAreThoseOfTheReading) {
+    // A contact dropped on its poly: new findings under the classic reading
+    // (distance 0), none under the foundry one; a second poly 30 away is a
+    // finding under both.
+    for (tech::RuleReading reading : {tech::RuleReading::Foundry, tech::RuleReading::Classic}) {
+        const tech::Technology t = deck(DRCRule::min_spacing_inter("PC", A, B, 90), reading);
+        Cell c("c");
+        drc::InsertionChecker checker;
+        EXPECT_TRUE(checker.insert_and_check(c, t, A, rect(0, 0, 200, 100)).empty());
+        const auto on_poly = checker.insert_and_check(c, t, B, rect(150, 20, 230, 80));
+        EXPECT_EQ(on_poly.empty(), reading == tech::RuleReading::Foundry);
+        const auto near = checker.insert_and_check(c, t, A, rect(260, 0, 460, 100));
+        ASSERT_FALSE(near.empty());
+        EXPECT_EQ(near.back().actual_dbu, 30.0);
+    }
+}
