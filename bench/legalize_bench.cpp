@@ -1,8 +1,9 @@
 // Legalizer speed: tiling (inward and outward) and the whole pipeline on
 // circle-ish polygons of 10, 100 and 1000 vertices, at steps giving about
-// 1e3 to 1e6 blocks, against the plain tiling procedure (every cell asks the
-// kernel's whole-polygon coverage and overlap tests; tests/cpp/legalize/
-// quadtree_reference.hpp); and one repair fix over a large tiling, indexed
+// 1e3 to 3e5 blocks (the block limit refuses tilings beyond 5e5), against
+// the plain tiling procedure (every cell asks the kernel's whole-polygon
+// coverage and overlap tests; tests/cpp/legalize/quadtree_reference.hpp);
+// and one repair fix over a large tiling, indexed
 // against the plain scan of every block. Prints times, blocks per second and
 // ratios. Not a test: nothing here asserts, beyond checking that both sides
 // produced the same blocks.
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::mt19937 rng(7);
     const double radius = 1 << 20;  // about a millimetre at 1 nm per DBU
-    // Steps (grid 1) for roughly 1e3, 1e4, 1e5 and 1e6 inward blocks.
-    std::vector<uint32_t> steps{8192, 1024, 128, 16};
+    // Steps (grid 1) for roughly 1e3, 1e4, 5e4 and 1e5 (3e5 at 1000 vertices) inward blocks.
+    std::vector<uint32_t> steps{8192, 1024, 256, 128};
     if (quick) steps.pop_back();
     // The plain procedure's cell count grows with (radius / step)^2.
     const uint32_t plain_min_step = quick ? 4096 : 1024;
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
                 "same");
     const PolygonF64 target = circle_ish(1000, radius, rng);
     const PreparedTarget prepared(target);
-    for (uint32_t step : {1024u, 128u, 16u}) {
+    for (uint32_t step : {1024u, 256u, 128u}) {
         if (quick && step < 128) break;
         Blocks blocks = quadtree_subdivide(prepared, step, 1);
         filter_tip_triangles(blocks, 1);

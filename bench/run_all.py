@@ -23,6 +23,7 @@ def main() -> int:
         + (["--rects", "100000", "--rows", "100", "--cols", "100"] if quick else []),
     ]
     runs.append([sys.executable, os.path.join(HERE, "bench_drc.py")] + (["--quick"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_dense_drc.py")] + (["--quick"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_hierarchy.py")]
                 + (["--rows", "100", "--cols", "100"] if quick else []))
     runs.append(["sh", os.path.join(HERE, "insertion_check_bench.sh")] + (["--quick"] if quick else []))

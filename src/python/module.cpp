@@ -31,6 +31,7 @@
 #include "bind/python.hpp"
 #include "classes.hpp"
 #include "placement.hpp"
+#include "signals.hpp"
 
 namespace qel::python {
 namespace {
@@ -98,6 +99,7 @@ bind::Ref create_module() {
     add(module.get(), "I32_MAX", bind::Ref::checked(PyLong_FromLong(INT32_MAX)));
 
     bind::Ref internal_error = bind::make_internal_error_class();
+    install_interrupt_poll();
     for (ClassMaker make : kClasses) {
         PyTypeObject* type = make();
         add(module.get(), bind::class_name(type).c_str(), bind::Ref::borrow(reinterpret_cast<PyObject*>(type)));

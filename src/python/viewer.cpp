@@ -8,12 +8,16 @@
 #include "bind/bind.hpp"
 #include "classes.hpp"
 #include "design/design.hpp"
+#include "util/interruption.hpp"
 #include "viewer/shell/viewer_window.hpp"
 
 namespace qel::python {
 
 PyMethodDef launch_viewer_function() {
     return bind::function<[](const design::Design& design) {
+        // The window loop runs DRC on the cells it shows; it is not written
+        // to unwind from inside a frame, so those checks run to the end.
+        const util::ScopedInterruptPoll uninterrupted(nullptr);
         auto shown = viewer::shell::launch_viewer(design);
         if (!shown) bind::raise(PyExc_RuntimeError, shown.error());
     }>("launch_viewer", "design");

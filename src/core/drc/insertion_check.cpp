@@ -10,6 +10,7 @@
 #include "drc/rule_table.hpp"
 #include "geo/predicates.hpp"
 #include "util/number_format.hpp"
+#include "util/interruption.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::drc {
@@ -345,7 +346,14 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
     if (!usable) {
         // The plain procedure, which also seeds the state for the next call.
         std::unordered_set<std::string> before;
-        for (const Violation& v : checks::run_drc(cell, tech).violations) before.insert(violation_fingerprint(v));
+        try {
+            for (const Violation& v : checks::run_drc(cell, tech).violations) before.insert(violation_fingerprint(v));
+        } catch (const util::Interrupted&) {
+            // A stopped check still inserts, as it does from here on (the
+            // state, left behind by the cell's version, is rebuilt next time).
+            cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
+            throw;
+        }
         cell.add_shape_unchecked(layer.layer, layer.datatype, std::move(shape));
         const DrcResult after = checks::run_drc(cell, tech);
         if (!state_) state_ = std::make_unique<State>();

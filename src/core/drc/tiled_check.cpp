@@ -14,6 +14,7 @@
 #include "geo/predicates.hpp"
 #include "geo/touching_clusters.hpp"
 #include "io/interrupt.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -235,11 +236,15 @@ std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell
     std::mutex failure_lock;
     const auto work = [&] {
         try {
+            // Checks stop inside a tile, too, once the run is stopped.
+            const util::ScopedStopFlag watch(&state.stop);
             for (size_t t; !state.stop && (t = next++) < cores.size();) {
                 found[t] = check_tile(cores[t]);
                 ++finished;
                 ++state.done;
             }
+        } catch (const util::Interrupted&) {
+            state.stop = true;  // stopped inside a tile: the run ends "interrupted"
         } catch (...) {
             const std::lock_guard lock(failure_lock);
             if (!failure) failure = std::current_exception();

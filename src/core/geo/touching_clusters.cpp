@@ -2,6 +2,7 @@
 
 #include "geo/predicates.hpp"
 #include "util/disjoint_sets.hpp"
+#include "util/interruption.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::geo {
@@ -17,10 +18,13 @@ Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> ta
     // Each touching pair is met from both ends; joining from the lower one
     // is enough.
     util::DisjointSets sets(n);
-    for (const util::SpatialIndex::Entry& e : entries)
+    util::InterruptPoint point(64);
+    for (const util::SpatialIndex::Entry& e : entries) {
+        point.step();
         index.query(e.box, [&](uint32_t j) {
             if (j > e.id) sets.join(e.id, j);
         });
+    }
     // Clusters numbered by first entry, then a counting sort of the entries
     // by cluster (stable, so each cluster stays ascending).
     std::vector<uint32_t> slot(n, UINT32_MAX), cluster_of(entries.size());

@@ -14,6 +14,11 @@ using geo::PolygonF64;
 using geo::Vector2;
 using Blocks = std::vector<PolygonF64>;
 
+// The most blocks the legalizer holds: a runaway tiling or refinement stops
+// (with a line through util::warn) rather than growing without bound. At
+// about 200 bytes a block this keeps the block lists near 100 MB.
+inline constexpr size_t kBlockSafetyLimit = 500000;
+
 inline std::array<Vector2, 4> square_points(double x, double y, double s) {
     return {Vector2{x, y}, Vector2{x + s, y}, Vector2{x + s, y + s}, Vector2{x, y + s}};
 }

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "geo/boolean_f64.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
+#include "util/warning_sink.hpp"
 
 namespace qel::legalize {
 namespace {
@@ -37,7 +41,13 @@ Blocks traverse(const PreparedTarget& target, uint32_t step, uint32_t grid, Cros
     const auto root = root_cell(box, step, grid);
     if (!root) return out;
     std::vector<Cell> stack{{root->x, root->y, root->side}};
+    util::InterruptPoint point(64);
     while (!stack.empty()) {
+        point.step();
+        if (out.size() > kBlockSafetyLimit) {
+            util::warn(fmt::format("[legalize] block count {} exceeds safety limit, refusing to tile", out.size()));
+            return {};
+        }
         const Cell c = stack.back();
         stack.pop_back();
         if (!meets_box(c, box)) continue;

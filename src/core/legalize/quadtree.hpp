@@ -17,6 +17,11 @@
 // holding the target's part of it, or the whole square. The union of the
 // blocks covers the target.
 //
+// A tiling that would hold more than kBlockSafetyLimit blocks (a large
+// target at a fine step) is refused: the traversal stops there, writes
+// "[legalize] block count {count} exceeds safety limit, refusing to tile"
+// through util::warn and returns no blocks.
+//
 // Cells far from the outline are decided from one containment test (see
 // PreparedTarget::side_of_cell), so the cost follows the outline's length in
 // cells, not the box's area.

@@ -14,6 +14,7 @@
 #include "legalize/tile_union.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/width_regions.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/warning_sink.hpp"
 
@@ -79,7 +80,11 @@ Blocks explode(double x, double y, double s, const PolygonF64& violation, const 
     const geo::AABB& box = target.box();
     Blocks out;
     std::vector<Cell> stack{{x, y, root}};
-    while (!stack.empty()) {
+    util::InterruptPoint point(64);
+    // Past the limit the caller stops anyway (see apply_fix): the pieces
+    // made so far are never used.
+    while (!stack.empty() && out.size() <= kBlockSafetyLimit) {
+        point.step();
         const Cell c = stack.back();
         stack.pop_back();
         if (!meets_box(c.x, c.y, c.s, box)) continue;
@@ -135,6 +140,7 @@ std::vector<PolygonF64> merge_blocks_by_boolean(const Blocks& blocks) {
     if (blocks.size() <= kMergeChunk) return unite(all);
     std::vector<PolygonF64> pieces;
     for (size_t first = 0; first < blocks.size(); first += kMergeChunk) {
+        util::poll_interrupt();
         auto part = unite(all.subspan(first, std::min(kMergeChunk, blocks.size() - first)));
         for (PolygonF64& p : part) pieces.push_back(std::move(p));
     }
@@ -167,7 +173,9 @@ Blocks with_cells_united(Blocks tiles) {
     Blocks out;
     out.reserve(tiles.size());
     std::vector<bool> taken(tiles.size(), false);
+    util::InterruptPoint point(64);
     for (auto& [box, members] : triangles_by_cell) {
+        point.step();
         if (members.size() < 2) continue;
         std::vector<std::vector<Vector2>> contours;
         for (size_t i : members) {
@@ -210,7 +218,9 @@ std::vector<PolygonF64> merge_and_clip(const Blocks& blocks, const PreparedTarge
     // are clipped by the boolean engine.
     Blocks kept;
     kept.reserve(blocks.size());
+    util::InterruptPoint point(64);
     for (PolygonF64& t : with_cells_united(blocks)) {
+        point.step();
         const auto place = t.vertices().size() <= 4 && geo::is_convex_f64(t.vertices())
                                ? target.place_block(t.vertices())
                                : PreparedTarget::Placement::Crossed;
@@ -238,10 +248,14 @@ Blocks replace_square(double x, double y, double s, const PolygonF64& violation,
 bool apply_fix(BlockStore& store, const PolygonF64& violation, const PreparedTarget& target,
                const LegalizeConfig& config, FixMode mode) {
     bool changed = false;
+    util::InterruptPoint point(64);
     for (uint32_t id : store.near(violation.aabb())) {
+        point.step();
         if (!geo::polygons_overlap_f64(store.block(id), violation)) continue;
         changed = true;
         store.replace(id, replacement_of(store.block(id), violation, target, config, mode));
+        // A runaway refinement: the callers stop at the limit.
+        if (store.size() > kBlockSafetyLimit) break;
     }
     return changed;
 }
@@ -278,8 +292,14 @@ Blocks prune_blocks_for_target_violations(Blocks blocks, const PreparedTarget& t
     }
     BlockStore store(std::move(blocks));
     for (size_t i : chosen) {
+        util::poll_interrupt();
         apply_fix(store, regions[i], target, config, FixMode::Prune);
         if (store.empty()) break;
+        if (store.size() > kBlockSafetyLimit) {
+            // The pruned tiling is incomplete: nothing of it can be used.
+            util::warn(fmt::format("[legalize] block count {} exceeds safety limit, stopping", store.size()));
+            return {};
+        }
     }
     return store.to_blocks();
 }
@@ -293,7 +313,11 @@ std::vector<PolygonF64> repair_violations(Blocks blocks, std::vector<PolygonF64>
         const auto violations = result_width_regions(result, w);
         if (violations.empty()) return result;
         bool changed = false;
-        for (const PolygonF64& v : violations) changed = apply_fix(store, v, target, config, FixMode::Repair) || changed;
+        for (const PolygonF64& v : violations) {
+            util::poll_interrupt();
+            changed = apply_fix(store, v, target, config, FixMode::Repair) || changed;
+            if (store.size() > kBlockSafetyLimit) break;  // reported below
+        }
         if (!changed) return result;
         if (store.empty()) return {};
         if (store.size() > kBlockSafetyLimit) {

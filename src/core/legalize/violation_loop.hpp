@@ -25,7 +25,6 @@
 namespace qel::legalize {
 
 inline constexpr size_t kMergeChunk = 2000;
-inline constexpr size_t kBlockSafetyLimit = 500000;
 
 // Union of the blocks (non-zero fill); every contour of the result (holes
 // too) is one polygon. A block with fewer than 3 vertices or a non-finite

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "errors/internal_error.hpp"
+#include "util/interruption.hpp"
 
 namespace qel::python::bind {
 
@@ -40,6 +41,10 @@ void translate_exception() noexcept {
         throw;
     } catch (const PythonError&) {
         if (!PyErr_Occurred()) set_internal("binding failed without setting an exception");
+    } catch (const qel::util::Interrupted&) {
+        // The poll ran the signal handlers, and the one that asked to stop
+        // left its exception (KeyboardInterrupt for Ctrl-C).
+        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
     } catch (const qel::InternalError& e) {
         set_internal(e.what());
     } catch (const std::bad_alloc&) {

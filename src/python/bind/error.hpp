@@ -7,6 +7,8 @@
 // runs its body inside guard(), which turns whatever was thrown into a set
 // Python exception and the entry point's error value:
 //   PythonError          -> the exception already set
+//   util::Interrupted    -> the exception the interruption poll's signal
+//                           handler set (KeyboardInterrupt without one)
 //   qel::InternalError   -> the module's internal-error class (derived from
 //                           BaseException), message = the rendered diagnostic
 //   std::bad_alloc       -> MemoryError

@@ -10,6 +10,7 @@
 #include "bind/python.hpp"
 #include "ext/adopt.hpp"
 #include "ext/functions.hpp"
+#include "signals.hpp"
 
 namespace qel::python::ext {
 namespace {
@@ -54,6 +55,7 @@ bind::Ref create_module() {
     } else if (PyErr_Occurred()) {
         bind::raise_current();
     }
+    install_interrupt_poll();  // this module's copy of the engine's poll
     return bind::make_module(g_definition, functions());
 }
 

@@ -21,6 +21,7 @@
 #include "bind/bind.hpp"
 #include "drc/design_check.hpp"
 #include "drc/tiled_check.hpp"
+#include "util/interruption.hpp"
 #include "ext/cell_arg.hpp"
 #include "ext/functions.hpp"
 #include "library/library.hpp"
@@ -66,6 +67,9 @@ rules::DrcResult run_released(drc::TileRun& run, PyObject* progress, Work work) 
         try {
             worker = std::thread([&] {
                 try {
+                    // The engine's interruption points on this thread stop
+                    // once the run is stopped (Ctrl-C seen below).
+                    const util::ScopedStopFlag watch(&run.stop);
                     out.emplace(work());
                 } catch (...) {
                     failure = std::current_exception();

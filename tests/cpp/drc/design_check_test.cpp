@@ -16,6 +16,7 @@
 
 #include "drc/checks/run_drc.hpp"
 #include "drc/design_check.hpp"
+#include "drc/random_layouts.hpp"
 #include "library/library.hpp"
 #include "tech/technology.hpp"
 
@@ -29,6 +30,14 @@ using rules::DRCRule;
 using rules::Violation;
 
 namespace {
+
+// Small shapes at corners in [0, span], on rich_tech's layers less (2, 3).
+geo::Shape small_shape(std::mt19937& rng, int span) {
+    return test::random_shape(rng, {.pos_lo = 0, .pos_hi = span, .size_lo = 8, .size_hi = 90, .last_kind = 7,
+                                    .path_width = 12});
+}
+
+LayerId small_layer(std::mt19937& rng) { return test::random_layer(rng, false); }
 
 tech::Technology design_tech(uint32_t grid) {
     tech::Technology t;
@@ -116,24 +125,6 @@ std::vector<Finding> oracle(const library::Library& lib, CellId top, const tech:
     return as_set(drc::checks::run_drc(*lib.flatten(top), tech).violations);
 }
 
-geo::Shape random_shape(std::mt19937& rng, int span) {
-    std::uniform_int_distribution<int> pos(0, span), size(8, 90), kind(0, 7);
-    const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-    switch (kind(rng)) {
-        case 0:
-            return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y}, {x + w, y + h / 3}, {x + w / 3, y + h / 3},
-                                                    {x + w / 3, y + h}, {x, y + h}});
-        case 1: return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y + h / 4}, {x + w / 2, y + h}});
-        case 2: return geo::Path({{x, y}, {x + w, y}, {x + w, y + h}}, 12, geo::EndStyle::Butt);
-        default: return Rectangle{{x, y}, {x + w, y + h}};
-    }
-}
-
-LayerId random_layer(std::mt19937& rng) {
-    static const LayerId layers[] = {{1, 0}, {1, 0}, {1, 0}, {1, 5}, {2, 0}, {2, 0}, {3, 0}};
-    return layers[std::uniform_int_distribution<size_t>(0, std::size(layers) - 1)(rng)];
-}
-
 // Three levels: leaves with a few shapes, middles placing leaves (some
 // far apart, some overlapping), a top placing middles and leaves, with
 // shapes of its own.
@@ -143,7 +134,7 @@ CellId random_hierarchy(library::Library& lib, std::mt19937& rng) {
     std::vector<CellId> leaves;
     for (int k = 0; k < 3; ++k) {
         const CellId id = lib.create_cell(fmt::format("leaf{}", k));
-        for (int s = 0; s < 5; ++s) lib.get_cell(id)->add_shape_unchecked(random_layer(rng), random_shape(rng, 150));
+        for (int s = 0; s < 5; ++s) lib.get_cell(id)->add_shape_unchecked(small_layer(rng), small_shape(rng, 150));
         leaves.push_back(id);
     }
     std::vector<CellId> mids;
@@ -156,7 +147,7 @@ CellId random_hierarchy(library::Library& lib, std::mt19937& rng) {
                 library::Instance{fmt::format("l{}", i), leaves[size_t(i) % leaves.size()], {x, 7 * k, orientation()}},
                 lib);
         }
-        if (coin(rng) == 0) lib.get_cell(id)->add_shape_unchecked(random_layer(rng), random_shape(rng, 500));
+        if (coin(rng) == 0) lib.get_cell(id)->add_shape_unchecked(small_layer(rng), small_shape(rng, 500));
         mids.push_back(id);
     }
     const CellId top = lib.create_cell("top");
@@ -166,7 +157,7 @@ CellId random_hierarchy(library::Library& lib, std::mt19937& rng) {
                                         lib);
     }
     lib.get_cell(top)->add_instance(library::Instance{"lone", leaves[0], {20000, 20000, Orientation::MX}}, lib);
-    for (int s = 0; s < 4; ++s) lib.get_cell(top)->add_shape_unchecked(random_layer(rng), random_shape(rng, 3000));
+    for (int s = 0; s < 4; ++s) lib.get_cell(top)->add_shape_unchecked(small_layer(rng), small_shape(rng, 3000));
     return top;
 }
 

@@ -8,6 +8,7 @@
 
 #include "drc/insertion_check.hpp"
 #include "drc/insertion_reference.hpp"
+#include "drc/random_layouts.hpp"
 #include "geo/path.hpp"
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
@@ -22,6 +23,10 @@ using geo::Vertex;
 using ids::LayerId;
 
 namespace {
+
+using test::random_layer;
+using test::random_shape;
+using test::rich_tech;
 
 Violation sample(std::optional<LayerId> other, double actual) {
     const DRCRule rule = DRCRule::min_spacing_intra("M1.S.1", {1, 0}, 100);
@@ -40,39 +45,6 @@ TEST(InsertionCheck, FingerprintAndWarningText) {
               "DRC [M1.S.1] L1:0 ↔ L2:7  actual=80.5  required=100  — spacing 80.00 DBU on layer M1 (min 100)");
 }
 
-tech::Technology rich_tech() {
-    tech::Technology t;
-    t.set_drc_grid_dbu(5);
-    t.add_layer_def({1, 0}, "M1", {});
-    EXPECT_TRUE(t.add_rule(DRCRule::min_width("M1.W", {1, 0}, 60)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_intra("M1.S", {1, 0}, 70)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_inter("M1.M2.S", {1, 0}, {2, 0}, 40)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_inter("M2.SELF", {2, 0}, {2, 3}, 30)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_enclosure("M1.EN.V", {1, 0}, {3, 0}, 15)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_enclosure("M2.EN.M1", {2, 0}, {1, 0}, 10)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_width("M2.W", {2, 0}, 45)));
-    EXPECT_TRUE(t.add_rule({"M3.A", RuleKind::angle(90), RuleScope::intra_layer({3, 0}), Severity::Warning}));
-    return t;
-}
-
-geo::Shape random_shape(std::mt19937& rng) {
-    std::uniform_int_distribution<int> pos(0, 1500), size(20, 300), kind(0, 9);
-    const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-    switch (kind(rng)) {
-        case 0:
-            return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y}, {x + w, y + h / 3}, {x + w / 3, y + h / 3},
-                                                    {x + w / 3, y + h}, {x, y + h}});
-        case 1: return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y + h / 4}, {x + w / 2, y + h}});
-        case 2: return geo::Path({{x, y}, {x + w, y}, {x + w, y + h}}, 30, geo::EndStyle::Butt);
-        default: return Rectangle{{x, y}, {x + w, y + h}};
-    }
-}
-
-LayerId random_layer(std::mt19937& rng) {
-    static const LayerId layers[] = {{1, 0}, {1, 0}, {1, 0}, {1, 5}, {2, 0}, {2, 0}, {2, 3}, {3, 0}};
-    return layers[std::uniform_int_distribution<size_t>(0, std::size(layers) - 1)(rng)];
-}
-
 std::vector<std::string> fingerprints(const std::vector<Violation>& vs) {
     std::vector<std::string> out;
     for (const Violation& v : vs) out.push_back(drc::violation_fingerprint(v));
@@ -88,7 +60,7 @@ TEST(InsertionCheck, IncrementalEqualsFullOnRandomSequences) {
         InsertionChecker checker;
         for (int step = 0; step < 70; ++step) {
             const LayerId layer = random_layer(rng);
-            const geo::Shape shape = random_shape(rng);
+            const geo::Shape shape = random_shape(rng, {.pos_lo = 0, .pos_hi = 1500});
             const auto want = drc::reference::insert_and_check_full(full, tech, layer, shape);
             const auto got = checker.insert_and_check(fast, tech, layer, shape);
             ASSERT_EQ(fingerprints(got), fingerprints(want)) << "seed " << seed << " step " << step;

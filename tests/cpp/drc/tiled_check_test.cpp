@@ -14,6 +14,7 @@
 #include "drc/design_check.hpp"
 #include "drc/insertion_check.hpp"
 #include "drc/tiled_check.hpp"
+#include "drc/random_layouts.hpp"
 #include "geo/path.hpp"
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
@@ -28,39 +29,9 @@ using ids::LayerId;
 
 namespace {
 
-tech::Technology rich_tech() {
-    tech::Technology t;
-    t.set_drc_grid_dbu(5);
-    t.add_layer_def({1, 0}, "M1", {});
-    EXPECT_TRUE(t.add_rule(DRCRule::min_width("M1.W", {1, 0}, 60)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_intra("M1.S", {1, 0}, 70)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_inter("M1.M2.S", {1, 0}, {2, 0}, 40)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_spacing_inter("M2.SELF", {2, 0}, {2, 3}, 30)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_enclosure("M1.EN.V", {1, 0}, {3, 0}, 15)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_enclosure("M2.EN.M1", {2, 0}, {1, 0}, 10)));
-    EXPECT_TRUE(t.add_rule(DRCRule::min_width("M2.W", {2, 0}, 45)));
-    EXPECT_TRUE(t.add_rule({"M3.A", RuleKind::angle(90), RuleScope::intra_layer({3, 0}), Severity::Warning}));
-    return t;
-}
-
-geo::Shape random_shape(std::mt19937& rng, int extent) {
-    std::uniform_int_distribution<int> pos(-extent / 2, extent), size(20, 300), kind(0, 9);
-    const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-    switch (kind(rng)) {
-        case 0:
-            return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y}, {x + w, y + h / 3}, {x + w / 3, y + h / 3},
-                                                    {x + w / 3, y + h}, {x, y + h}});
-        case 1: return geo::Polygon(std::vector<Vertex>{{x, y}, {x + w, y + h / 4}, {x + w / 2, y + h}});
-        case 2: return geo::Path({{x, y}, {x + w, y}, {x + w, y + h}}, 30, geo::EndStyle::Butt);
-        case 3: return geo::Path({{x, y}, {x + 4 * w, y}, {x + 4 * w, y + 3 * h}}, 50, geo::EndStyle::Butt);
-        default: return Rectangle{{x, y}, {x + w, y + h}};
-    }
-}
-
-LayerId random_layer(std::mt19937& rng) {
-    static const LayerId layers[] = {{1, 0}, {1, 0}, {1, 0}, {1, 5}, {2, 0}, {2, 0}, {2, 3}, {3, 0}};
-    return layers[std::uniform_int_distribution<size_t>(0, std::size(layers) - 1)(rng)];
-}
+using test::random_layer;
+using test::random_shape;
+using test::rich_tech;
 
 // Everything a script sees of a finding, geometry included.
 std::vector<std::string> described(const std::vector<Violation>& vs) {
@@ -87,7 +58,7 @@ TEST_P(TiledCheck, EqualsTheWholeCellOnRandomLayouts) {
     for (int round = 0; round < 3; ++round) {
         library::Cell cell("top");
         const int count = 150 + 60 * round, extent = 3000 + 600 * round;
-        for (int i = 0; i < count; ++i) cell.add_shape_unchecked(random_layer(rng), random_shape(rng, extent));
+        for (int i = 0; i < count; ++i) cell.add_shape_unchecked(random_layer(rng), random_shape(rng, {.pos_lo = -extent / 2, .pos_hi = extent, .long_paths = true}));
         DrcResult whole = drc::checks::run_drc(cell, tech);
         drc::sort_violations(whole.violations, tech);
         ASSERT_FALSE(whole.violations.empty());

@@ -11,6 +11,7 @@
 #include "geo/pip.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/tip_filter.hpp"
+#include "util/warning_sink.hpp"
 #include "quadtree_reference.hpp"
 #include "random_targets.hpp"
 
@@ -207,3 +208,20 @@ TEST(Quadtree, AgreesWithPlainProcedure) {
 }
 
 }  // namespace
+
+TEST(Quadtree, RefusesATilingBeyondTheBlockLimit) {
+    // A large triangle at step 1: its slanted side alone needs millions of
+    // finest cells. The traversal stops at the limit instead of growing.
+    const PolygonF64 big = poly({{0, 0}, {3000000, 0}, {0, 3000000}});
+    for (const bool outward : {false, true}) {
+        util::CollectWarnings warnings;
+        const Blocks blocks = outward ? quadtree_subdivide_outer(big, 1, 1) : quadtree_subdivide(big, 1, 1);
+        EXPECT_TRUE(blocks.empty());
+        ASSERT_EQ(warnings.lines().size(), 1u);
+        EXPECT_EQ(warnings.lines()[0], "[legalize] block count 500001 exceeds safety limit, refusing to tile");
+    }
+    // Below the limit nothing is refused.
+    util::CollectWarnings warnings;
+    EXPECT_FALSE(quadtree_subdivide(poly({{0, 0}, {20000, 0}, {0, 20000}}), 1, 1).empty());
+    EXPECT_TRUE(warnings.lines().empty());
+}

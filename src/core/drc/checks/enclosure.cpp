@@ -8,6 +8,7 @@
 #include "drc/checks/shared.hpp"
 #include "geo/polygon_with_holes.hpp"
 #include "geo/predicates.hpp"
+#include "util/interruption.hpp"
 #include "util/spatial_index.hpp"
 
 namespace qel::drc::checks {
@@ -39,9 +40,12 @@ std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> out
 
     // The outer material eroded by the margin; a hole of the outer grows.
     std::vector<PolygonWithHolesF64> shrunk;
-    for (const PolygonWithHolesF64& o : outer)
+    util::InterruptPoint point(16);
+    for (const PolygonWithHolesF64& o : outer) {
+        point.step();
         for (PolygonWithHolesF64& s : geo::group_polygons_with_holes(geo::offset_with_holes_f64(o, -double(margin))))
             shrunk.push_back(std::move(s));
+    }
     util::SpatialIndex index;
     {
         std::vector<util::SpatialIndex::Entry> entries;
@@ -56,6 +60,7 @@ std::vector<Violation> min_enclosure_of_polygons(std::span<const PolygonF64> out
     std::vector<uint32_t> hits;
     std::vector<PolygonWithHolesF64> clip;
     for (const PolygonWithHolesF64& piece : inner) {
+        point.step();
         // What of this inner piece lies outside the shrunk outer: only the
         // shrunk regions near it can take anything away.
         hits.clear();

@@ -16,6 +16,7 @@
 #include "geo/pip.hpp"
 #include "geo/polygon_with_holes.hpp"
 #include "geo/region_distance.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -101,7 +102,9 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
     std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     std::vector<std::vector<PolygonF64>> regions(islands.size());
     std::vector<char> plain(islands.size(), 0);
+    util::InterruptPoint point(16);
     for (uint32_t k = 0; k < islands.size(); ++k) {
+        point.step();
         // The parts too narrow for a square of the width (the opening and
         // the corner probe of the classic check), with the width measured
         // inside each; only a width really below the rule is a finding
@@ -211,7 +214,9 @@ std::vector<Violation> foundry_min_enclosure(std::span<const PolygonF64> outer_p
     const std::string inner_label = tech.layer_label(il), outer_label = tech.layer_label(ol);
     std::vector<uint32_t> hits;
     std::vector<PolygonWithHolesF64> near, shrunk;
+    util::InterruptPoint point(16);
     for (const PolygonWithHolesF64& piece : inner) {
+        point.step();
         hits.clear();
         index.query(index_box(piece.outer.aabb()), [&](uint32_t k) { hits.push_back(k); });
         if (hits.empty()) continue;

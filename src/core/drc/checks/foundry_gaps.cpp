@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -188,7 +189,9 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
     std::vector<uint32_t> hits, shared;
     uint32_t group_end = 0;
     bool grouped = false;
+    util::InterruptPoint point(64);
     for (uint32_t i = 0; i < ea.size(); ++i) {
+        point.step();
         const Edge& e1 = ea[i];
         const util::IndexBox q = reach_of(e1);
         if (i >= group_end) {
@@ -263,7 +266,9 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
         };
         for (uint32_t k = 0; k < pairs.size(); ++k) entries.push_back({box(pairs[k]), k});
         index2.insert_many(entries);
+        util::InterruptPoint point(64);
         for (uint32_t k = 0; k < pairs.size(); ++k) {
+            point.step();
             const Gap& g = pairs[k];
             index2.query(box(g), [&](uint32_t m) {
                 const Gap& h = pairs[m];

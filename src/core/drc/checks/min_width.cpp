@@ -14,6 +14,7 @@
 #include "geo/opening.hpp"
 #include "geo/pip.hpp"
 #include "geo/touching_clusters.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -80,6 +81,7 @@ public:
         std::vector<PolygonF64> out;
         const double s = std::clamp(w_ / 4.0, 2.0, 16.0);
         size_t edge_id = 0;
+        util::InterruptPoint point(64);
         for (const auto& ring : rings_) {
             const size_t n = ring.size();
             std::vector<double> zone(n, 0.0);
@@ -93,8 +95,10 @@ public:
                 const double sh = std::sin(alpha / 2.0);
                 if (sh > 1e-9) zone[i] = w_ / sh;
             }
-            for (size_t k = 0; k < n; ++k, ++edge_id)
+            for (size_t k = 0; k < n; ++k, ++edge_id) {
+                point.step();
                 probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, out);
+            }
         }
         return out;
     }
@@ -412,7 +416,9 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
     // Paths (not taken) come as clusters of their own, in their place.
     std::vector<PolygonF64> members;
     std::vector<uint32_t> all;
+    util::InterruptPoint point(16);
     geo::for_each_touching_cluster(boxes, take, [&](std::span<const uint32_t> cluster) {
+        point.step();
         if (cluster.size() == 1) {
             judge_alone(shapes[cluster[0]]);
             return;

@@ -1,12 +1,18 @@
 #include "drc/checks/shared.hpp"
 
+#include "util/interruption.hpp"
+
 namespace qel::drc::checks {
 
 void for_each_layer_shape(const library::Cell& cell, uint16_t layer,
                           const std::function<void(const geo::Shape&)>& f) {
+    util::InterruptPoint point(256);
     for (const auto& [id, entry] : cell.layers()) {
         if (id.layer != layer) continue;
-        for (const geo::Shape& s : entry.shapes()) f(s);
+        for (const geo::Shape& s : entry.shapes()) {
+            point.step();
+            f(s);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "geo/proximity.hpp"
 #include "geo/region_distance.hpp"
 #include "geo/shape_proximity.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 #include "util/spatial_index.hpp"
 
@@ -154,7 +155,9 @@ void for_candidate_pairs(std::span<const PolygonWithHolesF64> as, std::span<cons
     for (size_t j = 0; j < bs.size(); ++j) entries.push_back({index_box(bs[j].outer.aabb()), static_cast<uint32_t>(j)});
     index.insert_many(entries);
     std::vector<uint32_t> hits;
+    util::InterruptPoint point(16);
     for (size_t i = 0; i < as.size(); ++i) {
+        point.step();
         hits.clear();
         // For t = 0 the box shrinks and may turn inside out; the closed
         // overlap test then still asks for gaps below 0 on both axes.
