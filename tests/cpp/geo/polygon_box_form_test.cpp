@@ -2,6 +2,7 @@
 // reads tells it apart from the polygon of its vertex list.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "geo/polygon.hpp"
@@ -59,7 +60,8 @@ TEST(PolygonBoxForm, EveryListingOfABoxReadsBackAsGiven) {
         // A copy made before the list is built reads the same on its own.
         const Polygon copy = from_vector;
         expect_same_as_list(from_vector, v);
-        EXPECT_FALSE(from_vector.is_box_form());  // the list is built now
+        EXPECT_TRUE(from_vector.is_box_form());  // the list is built beside the box
+        expect_same_as_list(from_vector, v);     // and read back as built
         expect_same_as_list(copy, v);
         expect_same_as_list(from_span, v);
     }
@@ -108,6 +110,53 @@ TEST(PolygonBoxForm, TransformAndRectangleConversionKeepTheOrder) {
     // the box (2, 3)-(8, 4) listed from the far corner, and reads back so.
     const Polygon swapped = Rectangle({8, 4}, {2, 3}).to_polygon();
     EXPECT_EQ(swapped.vertices(), (std::vector<Vertex>{{8, 4}, {2, 4}, {2, 3}, {8, 3}}));
+}
+
+// Worker threads read one library at once: the first vertices() of a box
+// polygon and the first pieces() of a concave one race between readers.
+// Every reader must see the complete list, and all of them the one list
+// that was published. (Run under ThreadSanitizer to see the race itself.)
+TEST(PolygonBoxForm, ReadersOnSeveralThreadsShareOneBuiltList) {
+    const auto listings = all_box_listings();
+    const std::vector<Vertex> concave{{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
+    constexpr int kThreads = 8;
+    constexpr std::size_t kPolygons = 4000;
+    std::vector<Polygon> boxes, bends;
+    for (std::size_t i = 0; i < kPolygons; ++i) {
+        boxes.emplace_back(listings[i % listings.size()]);
+        bends.emplace_back(concave);
+    }
+    std::vector<std::vector<const std::vector<Vertex>*>> seen(kThreads);
+    std::vector<std::vector<const Polygon*>> pieces_seen(kThreads);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t) {
+        readers.emplace_back([&, t] {
+            for (std::size_t i = 0; i < kPolygons; ++i) {
+                // Half the threads walk backwards so that first reads collide
+                // in the middle as well as at the start.
+                const std::size_t k = t % 2 ? kPolygons - 1 - i : i;
+                const std::vector<Vertex>& v = boxes[k].vertices();
+                if (v != listings[k % listings.size()]) ++wrong[t];
+                seen[t].push_back(&v);
+                const std::span<const Polygon> p = bends[k].pieces();
+                if (p.size() != concave.size() - 2) ++wrong[t];
+                pieces_seen[t].push_back(p.data());
+            }
+        });
+    }
+    for (std::thread& r : readers) r.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+        for (std::size_t i = 0; i < kPolygons; ++i) {
+            const std::size_t k = t % 2 ? kPolygons - 1 - i : i;
+            const std::size_t k0 = kPolygons - 1 - k;  // where thread 1 saw polygon k
+            EXPECT_EQ(seen[t][i], seen[0][k]) << "thread " << t << ", polygon " << k;
+            EXPECT_EQ(pieces_seen[t][i], pieces_seen[0][k]);
+            EXPECT_EQ(seen[t][i], seen[1][k0]);
+        }
+    }
+    for (const Polygon& b : boxes) EXPECT_TRUE(b.is_box_form());
 }
 
 }  // namespace

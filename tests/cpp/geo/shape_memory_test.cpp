@@ -87,8 +87,15 @@ TEST(ShapeMemory, BoxPolygonsAllocateUntilTheirListIsAsked) {
     // Asking for the list builds it once, in the shape that was asked.
     EXPECT_EQ(list[0].polygon()->vertices(), closed);
     EXPECT_GT(g_allocations.load(), after_float);
-    EXPECT_FALSE(list[0].polygon()->is_box_form());
-    EXPECT_TRUE(list[1].polygon()->is_box_form());
+    // Later calls read the same list; other polygons still hold none.
+    const size_t after_list = g_allocations.load();
+    EXPECT_EQ(&list[0].polygon()->vertices(), &list[0].polygon()->vertices());
+    EXPECT_EQ(g_allocations.load(), after_list);
+    EXPECT_TRUE(list[0].polygon()->is_box_form());
+    // Moving the shape list keeps every list handed out valid.
+    const std::vector<Vertex>* handed_out = &list[0].polygon()->vertices();
+    std::vector<Shape> moved = std::move(list);
+    EXPECT_EQ(&moved[0].polygon()->vertices(), handed_out);
 }
 
 TEST(ShapeMemory, CopiesShareDataButStayIndependentValues) {
