@@ -45,6 +45,7 @@ std::expected<std::vector<std::uint8_t>, InputFileError> read_input_file(const s
     if (!S_ISREG(st.st_mode)) return fail(Stage::Open, "not a regular file");
     const auto too_large = [&] { return fail(Stage::Read, fmt::format("file is larger than {} bytes", max_bytes)); };
     if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return too_large();
+    interrupt.set_total(static_cast<std::size_t>(st.st_size));
 
     std::vector<std::uint8_t> data;
     // One byte more than the size shows at once whether the file grew.

@@ -106,7 +106,7 @@ private:
     // before ENDLIB is an error.
     std::expected<RecordView, CodecError> next() {
         for (;;) {
-            if (interrupt_.step()) return Unexpected(CodecError(kInterruptedText));
+            if (interrupt_.step(cursor_.offset())) return Unexpected(CodecError(kInterruptedText));
             auto r = cursor_.next();
             if (!r) return Unexpected(r.error());
             if (!r->has_value()) {
@@ -500,7 +500,10 @@ private:
 }  // namespace
 
 std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink, Interrupt interrupt) {
-    return Decoder(bytes, sink, interrupt).run();
+    interrupt.set_total(bytes.size());
+    auto decoded = Decoder(bytes, sink, interrupt).run();
+    if (decoded) interrupt.set_done(bytes.size());
+    return decoded;
 }
 
 std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes) {
