@@ -6,8 +6,10 @@ and by qel_zun (each writes boxes as 5-point BOUNDARY records). Each file is
 read by qel_zun and by KLayout in turn, alternating, best of five: the time
 and the memory the result holds (RSS after the read minus before, with freed
 memory handed back to the system first, so every figure belongs to that
-read alone). Ratios are qel_zun / KLayout (below 1: qel_zun is faster or
-smaller).
+read alone). One read by each, before the measured rounds, is not counted:
+the first call of a module touches its code pages, which RSS would count as
+memory the result holds. Ratios are qel_zun / KLayout (below 1: qel_zun is
+faster or smaller).
 
     python bench/bench_gds_read.py [--rects N] [--rounds R]
 """
@@ -118,6 +120,8 @@ def main() -> int:
                 print(f"  written by {writer:8}: not run ({e})")
                 continue
             best = {"qel_zun": (float("inf"), 0), "klayout": (float("inf"), 0)}
+            for read in (read_ours, read_klayout):
+                measure(read, path)  # warm-up, not counted
             for _ in range(args.rounds):
                 for name, read in (("qel_zun", read_ours), ("klayout", read_klayout)):
                     s, m = measure(read, path)
