@@ -1,6 +1,7 @@
 #include "io/gds/stream_decoder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -234,6 +235,10 @@ private:
         properties_.clear();
         string_ = {};
         bool last_was_xy = false;
+        if (kind_record == static_cast<uint8_t>(RecordType::Boundary) && plain_boundary(e)) {
+            if (interrupt_.step(cursor_.offset())) return Unexpected(CodecError(kInterruptedText));
+            return finish(start, e, true, true, true, false);
+        }
         for (;;) {
             auto r = next();
             if (!r) return Unexpected(r.error());
@@ -359,6 +364,45 @@ private:
     // PATHTYPE in a BOUNDARY, an ANGLE without STRANS) are read and then
     // dropped: the value holds only what the format gives the kind, which
     // is exactly what the encoder writes back.
+    // Nearly every BOUNDARY is LAYER, DATATYPE, XY and ENDEL, each of the
+    // plainest form: one 2-byte LAYER and DATATYPE value, whole coordinate
+    // pairs. Those four records are framed and checked here in one go;
+    // anything else (another record, another length or data type, a record
+    // past the end) leaves the cursor as it was and returns false, and the
+    // general loop reads the element, with its messages. What this accepts,
+    // the loop accepts with the same result.
+    bool plain_boundary(GdsElement& e) {
+        const std::span<const uint8_t> b = cursor_.rest();
+        constexpr std::size_t kHead = 12;  // LAYER and DATATYPE, 6 bytes each
+        if (b.size() < kHead + 2 * kRecordHeaderSize) return false;
+        const auto u16 = [&](std::size_t o) { return static_cast<uint16_t>((b[o] << 8) | b[o + 1]); };
+        constexpr uint8_t kInt16 = static_cast<uint8_t>(DataType::Int16);
+        constexpr uint8_t kInt32 = static_cast<uint8_t>(DataType::Int32);
+        if (u16(0) != 6 || b[2] != static_cast<uint8_t>(RecordType::Layer) || b[3] != kInt16) return false;
+        if (u16(6) != 6 || b[8] != static_cast<uint8_t>(RecordType::Datatype) || b[9] != kInt16) return false;
+        const std::size_t xy = u16(kHead);
+        if (xy < kRecordHeaderSize || (xy - kRecordHeaderSize) % 8 != 0 ||
+            b[kHead + 2] != static_cast<uint8_t>(RecordType::Xy) || b[kHead + 3] != kInt32)
+            return false;
+        const std::size_t end = kHead + xy;
+        if (b.size() < end + kRecordHeaderSize || u16(end) != kRecordHeaderSize ||
+            b[end + 2] != static_cast<uint8_t>(RecordType::EndEl))
+            return false;
+        e.layer = u16(4);
+        e.type = u16(10);
+        const std::size_t n = (xy - kRecordHeaderSize) / 8;
+        points_.resize(n);
+        const uint8_t* p = b.data() + kHead + kRecordHeaderSize;
+        for (std::size_t i = 0; i < n; ++i, p += 8) {
+            uint32_t x, y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 4, 4);
+            points_[i] = {static_cast<int32_t>(__builtin_bswap32(x)), static_cast<int32_t>(__builtin_bswap32(y))};
+        }
+        cursor_.skip(end + kRecordHeaderSize);
+        return true;
+    }
+
     static void drop_foreign_records(GdsElement& e) {
         const bool path = e.kind == GdsElementKind::Path;
         const bool text = e.kind == GdsElementKind::Text;
