@@ -584,7 +584,7 @@ std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes) {
     return names;
 }
 
-std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt) {
+std::expected<FileBytes, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt) {
     auto bytes = read_input_file(path, kMaxGdsFileBytes, interrupt);
     if (bytes) return std::move(*bytes);
     const InputFileError& e = bytes.error();
