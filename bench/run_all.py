@@ -32,6 +32,7 @@ def main() -> int:
     gds = os.path.join(HERE, "bench_gds.py")
     if os.path.exists(gds):
         runs.append([sys.executable, gds] + (["--quick"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_gds_read.py")] + (["--rects", "100000"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_pictures.py")] + (["--quick"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_regions.py")]
                 + (["--sizes", "10000", "100000"] if quick else []))

@@ -1,7 +1,7 @@
 # Typed stub of qel_zun._ext, the package-level functions beside _core.
 from typing import Callable, Optional, Sequence, TypedDict, Union
 
-from qel_zun._core import Cell, CellId, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
+from qel_zun._core import Cell, CellId, Design, DrcResult, Library, LayerId, LayerStyle, Orientation, Shape, Technology
 from typing_extensions import Buffer
 
 def cell_name(lib: Library, cid: CellId) -> str: ...
@@ -43,3 +43,7 @@ def _load_technology(
     path: str, layer_map: str | None, user_unit_um: float, dbu_per_um: int | None
 ) -> tuple[Technology, str | None]: ...
 def technology_load_summary(tech: Technology) -> _TechnologyLoadSummary | None: ...
+
+# gds files family
+def _read_gds_file(path: str, progress: Optional[Callable[[int, int], None]]) -> tuple[Library, int]: ...
+def _write_gds_file(design: Design, path: str, progress: Optional[Callable[[int, int], None]]) -> None: ...

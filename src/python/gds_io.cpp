@@ -8,6 +8,7 @@
 
 #include "bind/bind.hpp"
 #include "classes.hpp"
+#include "gds_io.hpp"
 #include "design/design.hpp"
 #include "io/gds/gds_reader.hpp"
 #include "io/gds/gds_writer.hpp"
@@ -16,17 +17,19 @@
 
 namespace qel::python {
 
-namespace {
-
 // The whole text, even past a NUL byte (a message may quote such a path).
-[[noreturn]] void raise_gds_os_error(const std::string& text) {
+void raise_gds_os_error(const std::string& text) {
     bind::Ref message =
         bind::Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
     PyErr_SetObject(PyExc_OSError, message.get());
     throw bind::PythonError{};
 }
 
-}  // namespace
+bind::Ref gds_read_result(io::gds::GdsReadResult&& read) {
+    bind::Ref lib = bind::to_python(std::move(read.library));
+    bind::Ref scale = bind::to_python(read.scale);
+    return bind::Ref::checked(PyTuple_Pack(2, lib.get(), scale.get()));
+}
 
 PyMethodDef read_gds_file_function() {
     return bind::function<[](bind::FsPath path) {
@@ -35,9 +38,7 @@ PyMethodDef read_gds_file_function() {
             raise_if_signalled();
             raise_gds_os_error(read.error().message());
         }
-        bind::Ref lib = bind::to_python(std::move(read->library));
-        bind::Ref scale = bind::to_python(read->scale);
-        return bind::Ref::checked(PyTuple_Pack(2, lib.get(), scale.get()));
+        return gds_read_result(std::move(*read));
     }>("read_gds_file", "path");
 }
 

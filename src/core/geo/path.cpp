@@ -11,7 +11,7 @@ namespace qel::geo {
 constinit const Path::Data Path::kEmpty{};
 
 Path::Path(std::vector<Vertex> vertices, int32_t width, EndStyle end_style) {
-    auto d = std::make_shared<Data>();
+    auto* d = new Data();
     d->aabb = AABB::from_vertices(vertices);
     d->vertices = std::move(vertices);
     d->width = width;
@@ -22,7 +22,7 @@ Path::Path(std::vector<Vertex> vertices, int32_t width, EndStyle end_style) {
         d->aabb.min = {wrap_sub(d->aabb.min.x, pad), wrap_sub(d->aabb.min.y, pad)};
         d->aabb.max = {wrap_add(d->aabb.max.x, pad), wrap_add(d->aabb.max.y, pad)};
     }
-    d_ = std::move(d);
+    d_ = PackedRef<Data>(d);
 }
 
 PolygonF64 Path::create_segment_polygon(Vertex p0, Vertex p1) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "geo/aabb.hpp"
+#include "geo/packed_ref.hpp"
 #include "geo/polygon_f64.hpp"
 
 namespace qel::geo {
@@ -45,20 +46,21 @@ public:
     std::vector<PolygonF64> segment_polygons() const;
 
 private:
-    // What a handle points at: 48 bytes, a single 64-byte allocation with
-    // the shared_ptr control block (std::make_shared), plus the vertex
-    // buffer.
-    struct Data {
+    // What a handle points at: one allocation of the count and these
+    // fields, plus the vertex buffer.
+    struct Data : SharedCount {
         std::vector<Vertex> vertices;
         AABB aabb;
         int32_t width = 0;
         EndStyle end_style = EndStyle::Butt;
+
+        static void destroy(const Data* d) { delete d; }
     };
 
-    const Data& data() const { return d_ ? *d_ : kEmpty; }
+    const Data& data() const { return d_ ? *d_.get() : kEmpty; }
 
     static const Data kEmpty;
-    std::shared_ptr<const Data> d_;
+    PackedRef<Data> d_;
 };
 
 }  // namespace qel::geo

@@ -23,9 +23,12 @@ PolygonF64 PolygonF64::from_rectangle(const Rectangle& r) {
 }
 
 PolygonF64 PolygonF64::from_polygon(const Polygon& p) {
-    PolygonF64 out = from_vertex_list(p.vertices());
-    out.kind_ = p.kind();
-    return out;
+    // Read in place: a polygon in its box form is not expanded for this.
+    const std::size_t n = p.vertex_count();
+    std::vector<Vector2> v;
+    v.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) v.push_back(Vector2::from(p.vertex(i)));
+    return PolygonF64(std::move(v), p.kind());
 }
 
 const AABB& PolygonF64::aabb() const {

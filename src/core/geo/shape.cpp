@@ -1,6 +1,8 @@
 #include "geo/shape.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace qel::geo {
 
@@ -34,7 +36,17 @@ Shape Shape::transform(const Translate& t) const {
         for (Vertex v : in) out.push_back(t.apply(v));
         return out;
     };
-    if (const Polygon* p = polygon()) return Polygon(map_all(p->vertices()));
+    if (const Polygon* p = polygon()) {
+        // Read in place: a polygon in its box form is not expanded for this,
+        // and its image (again a box) is built without a heap buffer.
+        const std::size_t n = p->vertex_count();
+        if (p->is_box_form()) {
+            std::array<Vertex, 5> out{};
+            for (std::size_t i = 0; i < n; ++i) out[i] = t.apply(p->vertex(i));
+            return Polygon(std::span<const Vertex>(out.data(), n));
+        }
+        return Polygon(map_all(p->vertices()));
+    }
     const Path& path_ = *path();
     return Path(map_all(path_.vertices()), path_.width(), path_.end_style());
 }

@@ -33,4 +33,8 @@ PyMethodDef write_lyrdb_file_function();
 PyMethodDef load_technology_function();
 PyMethodDef technology_load_summary_function();
 
+// gds files family: reads and writes with progress (gds_files.cpp)
+PyMethodDef read_gds_file_progress_function();
+PyMethodDef write_gds_file_progress_function();
+
 }  // namespace qel::python::ext

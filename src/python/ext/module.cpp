@@ -39,6 +39,9 @@ std::vector<PyMethodDef> functions() {
         // real process data (technology_loading.cpp)
         load_technology_function(),
         technology_load_summary_function(),
+        // gds files family (gds_files.cpp)
+        read_gds_file_progress_function(),
+        write_gds_file_progress_function(),
     };
 }
 

@@ -36,8 +36,8 @@ namespace {
 
 // Checked when this file compiles: a layer stores every shape twice.
 static_assert(sizeof(Rectangle) == 16, "a rectangle is its two corners, nothing more");
-static_assert(sizeof(Polygon) == 16, "a polygon is a handle to shared vertex data");
-static_assert(sizeof(Path) == 16, "a path is a handle to shared vertex data");
+static_assert(sizeof(Polygon) == 20, "a polygon is a box or a handle to shared vertex data, and a form byte");
+static_assert(sizeof(Path) == 8, "a path is a handle to shared vertex data");
 static_assert(sizeof(Shape) <= 24, "a shape is one of the three plus its tag");
 
 // Concave (an L): it carries four triangle pieces.
@@ -70,6 +70,32 @@ TEST(ShapeMemory, RectangleShapesAndPolygonCopiesDoNotAllocate) {
     const Polygon fresh(kL);
     EXPECT_GT(g_allocations.load(), before_polygon);
     EXPECT_EQ(list[1].aabb(), (AABB{{-5, 5}, {5, 15}}));
+}
+
+TEST(ShapeMemory, BoxPolygonsAllocateUntilTheirListIsAsked) {
+    const std::vector<Vertex> closed{{0, 0}, {0, 7}, {9, 7}, {9, 0}, {0, 0}};
+    std::vector<Shape> list;
+    list.reserve(4);
+    const size_t before = g_allocations.load();
+    list.emplace_back(Polygon(std::span<const Vertex>(closed)));
+    list.push_back(list.back().transform({3, 4, Orientation::R180}));
+    list.emplace_back(Rectangle({1, 1}, {5, 5}).to_polygon());
+    EXPECT_EQ(list[1].aabb(), (AABB{{-6, -3}, {3, 4}}));
+    EXPECT_EQ(PolygonF64::from_polygon(*list[0].polygon()).vertices().size(), 5u);
+    const size_t after_float = g_allocations.load();
+    EXPECT_EQ(after_float - before, 1u);  // the float copy's own buffer only
+    // Asking for the list builds it once, in the shape that was asked.
+    EXPECT_EQ(list[0].polygon()->vertices(), closed);
+    EXPECT_GT(g_allocations.load(), after_float);
+    // Later calls read the same list; other polygons still hold none.
+    const size_t after_list = g_allocations.load();
+    EXPECT_EQ(&list[0].polygon()->vertices(), &list[0].polygon()->vertices());
+    EXPECT_EQ(g_allocations.load(), after_list);
+    EXPECT_TRUE(list[0].polygon()->is_box_form());
+    // Moving the shape list keeps every list handed out valid.
+    const std::vector<Vertex>* handed_out = &list[0].polygon()->vertices();
+    std::vector<Shape> moved = std::move(list);
+    EXPECT_EQ(&moved[0].polygon()->vertices(), handed_out);
 }
 
 TEST(ShapeMemory, CopiesShareDataButStayIndependentValues) {

@@ -13,6 +13,8 @@
 #include "geo/polygon.hpp"
 #include "geo/rectangle.hpp"
 #include "geo/shape.hpp"
+#include "io/gds/record_type.hpp"
+#include "io/gds/record_view.hpp"
 #include "io/gds/stream_decoder.hpp"
 #include "util/saturate.hpp"
 #include "util/string_hash.hpp"
@@ -37,23 +39,33 @@ geo::Rectangle box_of(std::span<const geo::Vertex> pts) {
     return geo::Rectangle(lo, hi);
 }
 
-// Builds cells from decoded structures. Every structure got its identifier
-// beforehand (create_cell in file order); references resolve by name
-// against that first pass, where a name shared by several structures means
-// the last of them.
+// Builds cells from decoded structures. Every structure gets its identifier
+// in file order (create_cell); references resolve by name against all the
+// structures of the file, where a name shared by several means the last of
+// them.
+//
+// Given the names up front (a decoded library) the builder creates every
+// cell at once. Reading a stream, it creates each cell as its structure
+// begins and looks ahead only when it meets the first reference: then the
+// rest of the stream is framed once for the names still to come (from the
+// current structure on), and those cells are created, still in file order.
+// A file without references (most large flat files) is framed once only.
 class CellBuilder : public DecodeSink {
 public:
-    CellBuilder(library::Library& lib, std::span<const std::string_view> names) : lib_(lib) {
-        ids_.reserve(names.size());
-        for (std::string_view n : names) ids_.push_back(lib_.create_cell(std::string(n)));
-        for (std::size_t i = 0; i < names.size(); ++i) by_name_[std::string(names[i])] = ids_[i];
+    CellBuilder(library::Library& lib, std::span<const std::string_view> names) : lib_(lib), all_named_(true) {
+        for (std::string_view n : names) name_next(n);
     }
+    CellBuilder(library::Library& lib, std::span<const uint8_t> stream) : lib_(lib), stream_(stream) {}
 
     std::optional<IoError> error() const { return error_; }
 
     void header(const GdsLibrary&) override {}
 
     void begin_structure(std::string_view name, const GdsTimes&) override {
+        if (!all_named_) {
+            name_next(name);
+            current_name_ = name;
+        }
         cell_ = library::Cell(std::string(name));
         last_name_.clear();
         last_child_.reset();
@@ -75,6 +87,7 @@ public:
                 break;
             case GdsElementKind::Sref: {
                 if (e.string == kNoString || pts.empty()) break;
+                if (!all_named_) name_the_rest();
                 // Consecutive references mostly name the same cell.
                 if (string != last_name_ || last_name_.empty()) {
                     last_name_.assign(string);
@@ -109,7 +122,34 @@ public:
     }
 
 private:
+    void name_next(std::string_view name) {
+        ids_.push_back(lib_.create_cell(std::string(name)));
+        by_name_[std::string(name)] = ids_.back();
+    }
+
+    // The names of the structures after the current one. The current name
+    // views its STRNAME record in the stream, so the look-ahead starts at
+    // that record; should the view lie elsewhere, the whole stream is framed
+    // and the names already created are skipped.
+    void name_the_rest() {
+        all_named_ = true;
+        const uint8_t* at = reinterpret_cast<const uint8_t*>(current_name_.data());
+        const uint8_t* const begin = stream_.data();
+        std::size_t skip = ids_.size();
+        std::span<const uint8_t> rest = stream_;
+        if (at >= begin + kRecordHeaderSize && at <= begin + stream_.size() &&
+            at[-2] == static_cast<uint8_t>(RecordType::StrName)) {
+            rest = stream_.subspan(static_cast<std::size_t>(at - begin) - kRecordHeaderSize);
+            skip = 0;  // the scan finds no BGNSTR before the next structure
+        }
+        const std::vector<std::string_view> names = structure_names(rest);
+        for (std::size_t i = skip; i < names.size(); ++i) name_next(names[i]);
+    }
+
     library::Library& lib_;
+    std::span<const uint8_t> stream_;
+    bool all_named_ = false;
+    std::string_view current_name_;
     std::vector<ids::CellId> ids_;
     util::StringMap<ids::CellId> by_name_;
     std::size_t next_structure_ = 0;
@@ -172,18 +212,16 @@ std::expected<GdsReadResult, IoError> GdsReader::read_bytes(std::span<const uint
     };
     // Straight from the records into the cells: the same mapping as
     // convert_library, without building the library value in between.
-    const std::vector<std::string_view> names = structure_names(bytes);
-
     // The header comes first; the library is named after it.
     struct HeaderThenCells : DecodeSink {
         std::optional<GdsLibrary> header_value;
         std::optional<library::Library> lib;
         std::optional<CellBuilder> cells;
-        std::span<const std::string_view> names;
+        std::span<const uint8_t> stream;
         void header(const GdsLibrary& h) override {
             header_value = h;
             lib.emplace(h.name);
-            cells.emplace(*lib, names);
+            cells.emplace(*lib, stream);
         }
         void begin_structure(std::string_view name, const GdsTimes& t) override { cells->begin_structure(name, t); }
         void element(const GdsElement& e, std::span<const geo::Vertex> p, std::span<const GdsProperty> q,
@@ -192,7 +230,7 @@ std::expected<GdsReadResult, IoError> GdsReader::read_bytes(std::span<const uint
         }
         void end_structure() override { cells->end_structure(); }
     } sink;
-    sink.names = names;
+    sink.stream = bytes;
     if (auto ok = decode_stream(bytes, sink, interrupt); !ok) return fail(ok.error());
     auto scale = checked_scale_of(*sink.header_value);
     if (!scale) return fail(CodecError(scale.error()));

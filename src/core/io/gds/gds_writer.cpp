@@ -50,10 +50,12 @@ void add_shape(GdsStructure& s, ids::LayerId layer_id, const geo::Shape& shape) 
             geo::Vertex{b.min.x, b.max.y}, geo::Vertex{b.min.x, b.min.y}};
         s.set_points(e, pts);
     } else if (const geo::Polygon* p = shape.polygon()) {
-        const auto& v = p->vertices();
-        s.set_points(e, v);
-        if (!v.empty() && v.back() != v.front()) {
-            s.points.push_back(v.front());
+        // Read in place: a polygon in its box form is not expanded for this.
+        e.first_point = static_cast<uint32_t>(s.points.size());
+        p->append_vertices(s.points);
+        e.point_count = static_cast<uint32_t>(s.points.size() - e.first_point);
+        if (e.point_count > 0 && s.points.back() != s.points[e.first_point]) {
+            s.points.push_back(s.points[e.first_point]);
             ++e.point_count;
         }
     } else if (const geo::Path* path = shape.path()) {

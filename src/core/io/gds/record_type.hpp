@@ -92,6 +92,8 @@ struct RecordInfo {
 // The standard's name and data type of a record number; nullptr for a number
 // the standard does not define.
 const RecordInfo* record_info(uint8_t type);
+// Whether record_info knows the type (inline: asked once per record).
+inline constexpr bool is_known_record(uint8_t type) { return type <= kLastStandardRecord; }
 
 // "XY", or "record 0x5C" for a number the standard does not define.
 std::string record_name(uint8_t type);

@@ -55,6 +55,11 @@ public:
 
     bool at_end() const { return pos_ >= bytes_.size(); }
     std::size_t offset() const { return pos_; }
+    // The bytes not yet framed, for a reader that frames a known run of
+    // records itself; skip(n) then moves past the n bytes it took (at most
+    // rest().size()).
+    std::span<const uint8_t> rest() const { return bytes_.subspan(pos_); }
+    void skip(std::size_t n) { pos_ += n; }
 
     // The next record, or nullopt when the buffer is exhausted. Fails on a
     // truncated header or body and on lengths below 4 or odd. Inline: it

@@ -1,6 +1,7 @@
 #include "io/gds/stream_decoder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -106,14 +107,14 @@ private:
     // before ENDLIB is an error.
     std::expected<RecordView, CodecError> next() {
         for (;;) {
-            if (interrupt_.step()) return Unexpected(CodecError(kInterruptedText));
+            if (interrupt_.step(cursor_.offset())) return Unexpected(CodecError(kInterruptedText));
             auto r = cursor_.next();
             if (!r) return Unexpected(r.error());
             if (!r->has_value()) {
                 return Unexpected(CodecError(
                     fmt::format("unexpected end of stream at byte offset {}: no ENDLIB", cursor_.offset())));
             }
-            if (record_info((*r)->type) == nullptr) continue;
+            if (!is_known_record((*r)->type)) continue;
             return **r;
         }
     }
@@ -234,6 +235,10 @@ private:
         properties_.clear();
         string_ = {};
         bool last_was_xy = false;
+        if (kind_record == static_cast<uint8_t>(RecordType::Boundary) && plain_boundary(e)) {
+            if (interrupt_.step(cursor_.offset())) return Unexpected(CodecError(kInterruptedText));
+            return finish(start, e, true, true, true, false);
+        }
         for (;;) {
             auto r = next();
             if (!r) return Unexpected(r.error());
@@ -318,10 +323,11 @@ private:
                     }
                     const std::size_t n = r->count32() / 2;
                     // Growth is bounded by the record's length, which was
-                    // checked against the buffer; push_back keeps the pool's
-                    // geometric growth (an exact reserve here would copy the
-                    // whole pool for every element).
-                    for (std::size_t i = 0; i < n; ++i) points_.push_back({r->i32(2 * i), r->i32(2 * i + 1)});
+                    // checked against the buffer; resize keeps the scratch
+                    // buffer's geometric growth.
+                    const std::size_t at = points_.size();
+                    points_.resize(at + n);
+                    for (std::size_t i = 0; i < n; ++i) points_[at + i] = {r->i32(2 * i), r->i32(2 * i + 1)};
                     have_xy = true;
                     break;
                 }
@@ -358,6 +364,45 @@ private:
     // PATHTYPE in a BOUNDARY, an ANGLE without STRANS) are read and then
     // dropped: the value holds only what the format gives the kind, which
     // is exactly what the encoder writes back.
+    // Nearly every BOUNDARY is LAYER, DATATYPE, XY and ENDEL, each of the
+    // plainest form: one 2-byte LAYER and DATATYPE value, whole coordinate
+    // pairs. Those four records are framed and checked here in one go;
+    // anything else (another record, another length or data type, a record
+    // past the end) leaves the cursor as it was and returns false, and the
+    // general loop reads the element, with its messages. What this accepts,
+    // the loop accepts with the same result.
+    bool plain_boundary(GdsElement& e) {
+        const std::span<const uint8_t> b = cursor_.rest();
+        constexpr std::size_t kHead = 12;  // LAYER and DATATYPE, 6 bytes each
+        if (b.size() < kHead + 2 * kRecordHeaderSize) return false;
+        const auto u16 = [&](std::size_t o) { return static_cast<uint16_t>((b[o] << 8) | b[o + 1]); };
+        constexpr uint8_t kInt16 = static_cast<uint8_t>(DataType::Int16);
+        constexpr uint8_t kInt32 = static_cast<uint8_t>(DataType::Int32);
+        if (u16(0) != 6 || b[2] != static_cast<uint8_t>(RecordType::Layer) || b[3] != kInt16) return false;
+        if (u16(6) != 6 || b[8] != static_cast<uint8_t>(RecordType::Datatype) || b[9] != kInt16) return false;
+        const std::size_t xy = u16(kHead);
+        if (xy < kRecordHeaderSize || (xy - kRecordHeaderSize) % 8 != 0 ||
+            b[kHead + 2] != static_cast<uint8_t>(RecordType::Xy) || b[kHead + 3] != kInt32)
+            return false;
+        const std::size_t end = kHead + xy;
+        if (b.size() < end + kRecordHeaderSize || u16(end) != kRecordHeaderSize ||
+            b[end + 2] != static_cast<uint8_t>(RecordType::EndEl))
+            return false;
+        e.layer = u16(4);
+        e.type = u16(10);
+        const std::size_t n = (xy - kRecordHeaderSize) / 8;
+        points_.resize(n);
+        const uint8_t* p = b.data() + kHead + kRecordHeaderSize;
+        for (std::size_t i = 0; i < n; ++i, p += 8) {
+            uint32_t x, y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + 4, 4);
+            points_[i] = {static_cast<int32_t>(__builtin_bswap32(x)), static_cast<int32_t>(__builtin_bswap32(y))};
+        }
+        cursor_.skip(end + kRecordHeaderSize);
+        return true;
+    }
+
     static void drop_foreign_records(GdsElement& e) {
         const bool path = e.kind == GdsElementKind::Path;
         const bool text = e.kind == GdsElementKind::Text;
@@ -499,7 +544,10 @@ private:
 }  // namespace
 
 std::expected<void, CodecError> decode_stream(std::span<const uint8_t> bytes, DecodeSink& sink, Interrupt interrupt) {
-    return Decoder(bytes, sink, interrupt).run();
+    interrupt.set_total(bytes.size());
+    auto decoded = Decoder(bytes, sink, interrupt).run();
+    if (decoded) interrupt.set_done(bytes.size());
+    return decoded;
 }
 
 std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> bytes) {
@@ -510,22 +558,33 @@ std::expected<GdsLibrary, CodecError> decode_stream(std::span<const uint8_t> byt
 }
 
 std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes) {
+    // The headers alone, in a tight loop: this pass sees every record of the
+    // file before the decoder does. It frames records as RecordCursor does
+    // and stops where it would fail (a length below 4, odd, or past the end).
     std::vector<std::string_view> names;
-    RecordCursor cursor(bytes);
+    const uint8_t* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0;
     bool after_bgnstr = false;
-    for (;;) {
-        auto r = cursor.next();
-        if (!r || !r->has_value()) break;
-        const RecordView& rec = **r;
-        if (record_info(rec.type) == nullptr) continue;
-        if (rec.type == static_cast<uint8_t>(RecordType::EndLib)) break;
-        if (after_bgnstr && rec.type == static_cast<uint8_t>(RecordType::StrName)) names.push_back(rec.ascii());
-        after_bgnstr = rec.type == static_cast<uint8_t>(RecordType::BgnStr);
+    while (size - pos >= kRecordHeaderSize) {
+        const std::size_t length = (std::size_t{data[pos]} << 8) | data[pos + 1];
+        if (length < kRecordHeaderSize || length % 2 != 0 || length > size - pos) break;
+        const uint8_t type = data[pos + 2];
+        if (is_known_record(type)) {
+            if (type == static_cast<uint8_t>(RecordType::EndLib)) break;
+            if (after_bgnstr && type == static_cast<uint8_t>(RecordType::StrName)) {
+                RecordView r;
+                r.data = bytes.subspan(pos + kRecordHeaderSize, length - kRecordHeaderSize);
+                names.push_back(r.ascii());
+            }
+            after_bgnstr = type == static_cast<uint8_t>(RecordType::BgnStr);
+        }
+        pos += length;
     }
     return names;
 }
 
-std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt) {
+std::expected<FileBytes, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt) {
     auto bytes = read_input_file(path, kMaxGdsFileBytes, interrupt);
     if (bytes) return std::move(*bytes);
     const InputFileError& e = bytes.error();

@@ -21,6 +21,7 @@
 
 #include "io/gds/codec_error.hpp"
 #include "io/gds/stream_library.hpp"
+#include "io/input_file.hpp"
 #include "io/interrupt.hpp"
 
 namespace qel::io::gds {
@@ -61,7 +62,7 @@ std::vector<std::string_view> structure_names(std::span<const uint8_t> bytes);
 inline constexpr std::uintmax_t kMaxGdsFileBytes = std::uintmax_t{4} << 30;
 
 // The whole content of a regular file, or the reason it cannot be read.
-std::expected<std::vector<uint8_t>, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt = {});
+std::expected<FileBytes, CodecError> read_file_bytes(const std::string& path, Interrupt interrupt = {});
 
 // read_file_bytes then decode_stream.
 std::expected<GdsLibrary, CodecError> decode_file(const std::string& path);

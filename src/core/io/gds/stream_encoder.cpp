@@ -135,12 +135,15 @@ std::expected<std::vector<uint8_t>, CodecError> encode_stream(const GdsLibrary& 
         if (!(ok = w.int16s(RecordType::BgnStr, times))) return Unexpected(ok.error());
         if (!(ok = w.ascii(RecordType::StrName, s.name))) return Unexpected(ok.error());
         for (const GdsElement& e : s.elements) {
-            if (poll.step()) return Unexpected(CodecError(kInterruptedText));
+            if (poll.step(out.size())) return Unexpected(CodecError(kInterruptedText));
             if (!(ok = write_element(w, s, e))) return Unexpected(ok.error());
         }
         w.no_data(RecordType::EndStr);
     }
     w.no_data(RecordType::EndLib);
+    // The size is known now: the bar's total, already reached.
+    interrupt.set_total(out.size());
+    interrupt.set_done(out.size());
     return out;
 }
 

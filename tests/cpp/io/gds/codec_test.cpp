@@ -239,6 +239,58 @@ TEST(GdsDecode, SkipsUnknownRecordsAndTrailingPadding) {
     EXPECT_EQ(lib->structures[0].elements.size(), 1u);
 }
 
+// The common BOUNDARY (LAYER, DATATYPE, XY, ENDEL) is framed in one go; an
+// unknown record right after BOUNDARY (skipped by every reader) sends the
+// same element through the record-by-record loop instead. Every variant
+// must decode the same both ways, or fail both ways.
+TEST(GdsDecode, PlainBoundariesDecodeAsTheRecordLoopDoes) {
+    const Bytes layer = i16(RecordType::Layer, {7}), type = i16(RecordType::Datatype, {3});
+    const Bytes box = i32(RecordType::Xy, {0, 0, 10, 0, 10, 5, 0, 5, 0, 0});
+    const Bytes end = none(RecordType::EndEl);
+    struct Case {
+        const char* name;
+        Bytes body;  // the records after BOUNDARY
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain", cat({layer, type, box, end}), true},
+        {"negative and large coordinates", cat({layer, type, i32(RecordType::Xy, {-1, INT32_MIN, INT32_MAX, 7}), end}), true},
+        {"no points", cat({layer, type, i32(RecordType::Xy, {}), end}), true},
+        {"layer and datatype above 32767", cat({i16(RecordType::Layer, {-2}), i16(RecordType::Datatype, {-1}), box, end}), true},
+        {"two layer values", cat({i16(RecordType::Layer, {7, 9}), type, box, end}), true},
+        {"property after the points", cat({layer, type, box, i16(RecordType::PropAttr, {1}), str(RecordType::PropValue, "v"), end}), true},
+        {"two XY records", cat({layer, type, box, i32(RecordType::Xy, {3, 3}), end}), true},
+        {"odd coordinate count", cat({layer, type, i32(RecordType::Xy, {0, 0, 1}), end}), false},
+        {"layer of 32-bit data", cat({i32(RecordType::Layer, {7}), type, box, end}), false},
+        {"points of 16-bit data", cat({layer, type, i16(RecordType::Xy, {0, 0, 1, 1}), end}), false},
+        {"datatype missing", cat({layer, box, end}), false},
+        {"ENDEL with data", cat({layer, type, box, raw(static_cast<uint8_t>(RecordType::EndEl), 0, {0, 0})}), true},
+    };
+    auto decode = [](const Bytes& element) { return decode_stream(stream(structure("A", element))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto direct = decode(cat({none(RecordType::Boundary), c.body}));
+        auto looped = decode(cat({none(RecordType::Boundary), raw(0x44, 0, {}), c.body}));
+        ASSERT_EQ(direct.has_value(), c.ok) << (direct ? "" : direct.error().message());
+        ASSERT_EQ(looped.has_value(), c.ok);
+        if (!c.ok) continue;
+        const GdsStructure& a = direct->structures.at(0);
+        const GdsStructure& b = looped->structures.at(0);
+        ASSERT_EQ(a.elements.size(), 1u);
+        ASSERT_EQ(b.elements.size(), 1u);
+        EXPECT_EQ(a.elements[0].layer, b.elements[0].layer);
+        EXPECT_EQ(a.elements[0].type, b.elements[0].type);
+        EXPECT_EQ(a.elements[0].property_count, b.elements[0].property_count);
+        EXPECT_EQ(a.points, b.points);
+    }
+    // The values themselves, not only agreement.
+    auto plain = decode(cat({none(RecordType::Boundary), layer, type, i32(RecordType::Xy, {-1, INT32_MIN, INT32_MAX, 7}), end}));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->structures[0].elements[0].layer, 7);
+    EXPECT_EQ(plain->structures[0].elements[0].type, 3);
+    EXPECT_EQ(plain->structures[0].points, (std::vector<qel::geo::Vertex>{{-1, INT32_MIN}, {INT32_MAX, 7}}));
+}
+
 TEST(GdsDecode, ConsecutiveXyRecordsAddUp) {
     Bytes el = cat({none(RecordType::Boundary), i16(RecordType::Layer, {1}), i16(RecordType::Datatype, {0}),
                     i32(RecordType::Xy, {0, 0, 5, 0}), i32(RecordType::Xy, {5, 5, 0, 0}), none(RecordType::EndEl)});

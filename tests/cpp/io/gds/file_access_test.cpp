@@ -71,7 +71,7 @@ TEST(ReadInputFile, SizeCapAndInterrupt) {
     put(dir / "ten", "0123456789");
     auto exact = read_input_file((dir / "ten").string(), 10);
     ASSERT_TRUE(exact.has_value());
-    EXPECT_EQ(*exact, Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    EXPECT_EQ(Bytes(exact->begin(), exact->end()), Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
     auto over = read_input_file((dir / "ten").string(), 9);
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().reason, "file is larger than 9 bytes");

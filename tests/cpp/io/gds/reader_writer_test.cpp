@@ -406,7 +406,7 @@ TEST(GdsWriter, SharedCellNameIsRefusedBeforeAnyFileIsTouched) {
                              "two cells are named 'INV'; a GDSII library holds one structure per name"}));
     auto kept = read_file_bytes(path);
     ASSERT_TRUE(kept.has_value());
-    EXPECT_EQ(*kept, before);
+    EXPECT_EQ(Bytes(kept->begin(), kept->end()), before);
 }
 
 TEST(GdsWriter, CyclicHierarchyIsRefusedBeforeAnyFileIsTouched) {
@@ -423,7 +423,7 @@ TEST(GdsWriter, CyclicHierarchyIsRefusedBeforeAnyFileIsTouched) {
     EXPECT_EQ(r.error(), io::IoError(io::GdsConversion{"the hierarchy is cyclic ('A' -> 'B' -> 'A')"}));
     auto kept = read_file_bytes(path);
     ASSERT_TRUE(kept.has_value());
-    EXPECT_EQ(*kept, before);
+    EXPECT_EQ(Bytes(kept->begin(), kept->end()), before);
 }
 
 TEST(GdsWriter, ZeroScaleAndBadPathAreWriteErrors) {
