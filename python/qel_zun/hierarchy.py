@@ -89,10 +89,12 @@ def check_design(lib: Union[Library, Cell], top: Union[CellId, str, Technology, 
     threads below 1.
 
     `executor`: a concurrent.futures.Executor or a Dask distributed.Client
-    that checks the tiles instead of local threads; each tile goes to it as
-    one byte record and the result is the same (see qel_zun.cluster).
+    that checks the tiles instead of local threads: the same tiles, each
+    sent as one byte record, and the same result (see qel_zun.cluster).
     `threads` then is the number of workers the tiles are planned for (None:
-    as many as the executor runs at once)."""
+    as many as the executor runs at once). The lock is then held while the
+    tiles are planned and merged, and the calling thread waits for the
+    workers in Python (Ctrl-C cancels the jobs not yet finished)."""
     if executor is not None:
         runner = cluster.JobRunner(executor, None)
         count = cluster.worker_count(executor) if threads is None else threads

@@ -297,18 +297,15 @@ std::optional<std::vector<std::string>> pack_tile_jobs(const library::Cell& cell
     return jobs;
 }
 
-std::expected<std::string, std::string> run_tile_job(std::string_view rules_record, std::string_view job) {
-    std::expected<tech::Technology, std::string> tech = unpack_rules(rules_record);
-    if (!tech) return std::unexpected(std::move(tech.error()));
-
+std::expected<TileJob, std::string> read_tile_job(std::string_view job) {
     ByteReader r(job);
     if (r.u32() != kJobTag) return malformed("tile job");
     const std::string name = r.text();
-    TileCore core;
-    core.x0 = r.i64();
-    core.y0 = r.i64();
-    core.x1 = r.i64();
-    core.y1 = r.i64();
+    TileJob out;
+    out.core.x0 = r.i64();
+    out.core.y0 = r.i64();
+    out.core.x1 = r.i64();
+    out.core.y1 = r.i64();
     std::vector<ids::LayerId> keys(r.count(4));
     for (ids::LayerId& k : keys) k = get_layer(r);
     if (!r.ok()) return malformed("tile job");
@@ -323,11 +320,20 @@ std::expected<std::string, std::string> run_tile_job(std::string_view rules_reco
         cell->add_shape_unchecked(keys[key], std::move(*shape));
     }
     if (!r.finished()) return malformed("tile job");
+    out.cell = std::move(*cell);
+    return out;
+}
+
+std::expected<std::string, std::string> run_tile_job(std::string_view rules_record, std::string_view job) {
+    std::expected<tech::Technology, std::string> tech = unpack_rules(rules_record);
+    if (!tech) return std::unexpected(std::move(tech.error()));
+    std::expected<TileJob, std::string> tile = read_tile_job(job);
+    if (!tile) return std::unexpected(std::move(tile.error()));
 
     std::vector<const Violation*> owned;
-    const rules::DrcResult found = checks::run_drc(*cell, *tech);
+    const rules::DrcResult found = checks::run_drc(tile->cell, *tech);
     for (const Violation& v : found.violations)
-        if (core.owns(finding_anchor(v.location.geometry))) owned.push_back(&v);
+        if (tile->core.owns(finding_anchor(v.location.geometry))) owned.push_back(&v);
     ByteWriter w;
     w.u32(kResultTag);
     w.u32(static_cast<uint32_t>(owned.size()));

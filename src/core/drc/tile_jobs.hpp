@@ -44,6 +44,14 @@ std::expected<tech::Technology, std::string> unpack_rules(std::string_view recor
 std::optional<std::vector<std::string>> pack_tile_jobs(const library::Cell& cell, const tech::Technology& tech,
                                                        const TileOptions& options);
 
+// A job record read back: the tile's core and its cell (the layer frame
+// and the shapes, as packed).
+struct TileJob {
+    TileCore core;
+    library::Cell cell{""};
+};
+std::expected<TileJob, std::string> read_tile_job(std::string_view job);
+
 // A worker's whole task: the result record of one job.
 std::expected<std::string, std::string> run_tile_job(std::string_view rules, std::string_view job);
 
