@@ -24,6 +24,13 @@ def _check_cell_tiled(cell: Cell, tech: Optional[Technology], threads: int, tile
 def _check_design_tiled(lib: Library, top: Union[CellId, str], tech: Optional[Technology], threads: int,
                         tile_size: int, progress: Optional[Callable[[int, int], None]]) -> DrcResult: ...
 
+# cluster family
+def check_tile_job(rules: bytes, job: bytes) -> bytes: ...
+def _check_cell_remote(cell: Cell, tech: Optional[Technology], workers: int, tile_size: int,
+                       run_jobs: Callable[[bytes, list[bytes]], list[bytes]]) -> DrcResult: ...
+def _check_design_remote(lib: Library, top: Union[CellId, str], tech: Optional[Technology], workers: int,
+                         tile_size: int, run_jobs: Callable[[bytes, list[bytes]], list[bytes]]) -> DrcResult: ...
+
 # pictures and reports
 def render_picture(lib: Library, top: Union[CellId, str], tech: Optional[Technology], drc: Optional[DrcResult],
                    width: int, height: int, window: Optional[Sequence[int]], png: bool,

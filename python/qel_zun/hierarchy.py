@@ -5,7 +5,7 @@ import os
 import sys
 from typing import Any, Callable, Optional, Union, overload
 
-from qel_zun import _ext
+from qel_zun import _ext, cluster
 from qel_zun._core import Cell, CellId, DrcResult, Library, Technology
 
 
@@ -36,17 +36,32 @@ def _progress_bar(progress: Optional[bool]) -> tuple[Optional[Callable[[int, int
     return update, bar
 
 
+def _cell_tech(top: Union[CellId, str, Technology, None], tech: Optional[Technology]) -> Optional[Technology]:
+    """check_design(cell, tech): the technology given second (or as tech=)."""
+    if isinstance(top, Technology) and tech is None:
+        return top
+    if top is not None:
+        raise TypeError("check_design(cell, tech): a cell takes a technology, not a top cell")
+    return tech
+
+
+def _top_cell(top: Union[CellId, str, Technology, None]) -> Union[CellId, str]:
+    if top is None or isinstance(top, Technology):
+        raise TypeError("check_design(lib, top, tech): a library needs the top cell (a CellId or a name)")
+    return top
+
+
 @overload
 def check_design(lib: Library, top: Union[CellId, str], tech: Optional[Technology] = None, *,
                  threads: Optional[int] = None, progress: Optional[bool] = None,
-                 tile_size: int = 0) -> DrcResult: ...
+                 tile_size: int = 0, executor: Any = None) -> DrcResult: ...
 @overload
 def check_design(lib: Cell, top: Optional[Technology] = None, tech: Optional[Technology] = None, *,
                  threads: Optional[int] = None, progress: Optional[bool] = None,
-                 tile_size: int = 0) -> DrcResult: ...
+                 tile_size: int = 0, executor: Any = None) -> DrcResult: ...
 def check_design(lib: Union[Library, Cell], top: Union[CellId, str, Technology, None] = None,
                  tech: Optional[Technology] = None, *, threads: Optional[int] = None,
-                 progress: Optional[bool] = None, tile_size: int = 0) -> DrcResult:
+                 progress: Optional[bool] = None, tile_size: int = 0, executor: Any = None) -> DrcResult:
     """Check every rule of `tech` over a whole hierarchy or a flat cell.
 
     `check_design(lib, top, tech=None)`: everything under `top` (a CellId or a
@@ -71,21 +86,32 @@ def check_design(lib: Union[Library, Cell], top: Union[CellId, str, Technology, 
     `progress`: True shows a bar over the tiles, False none, None one on a
     terminal once the check has run for two seconds. KeyError for an unknown
     cell; ValueError without a technology, for a cyclic hierarchy, or for
-    threads below 1."""
-    count = _all_cores() if threads is None else threads
+    threads below 1.
+
+    `executor`: a concurrent.futures.Executor or a Dask distributed.Client
+    that checks the tiles instead of local threads: the same tiles, each
+    sent as one byte record, and the same result (see qel_zun.cluster).
+    `threads` then is the number of workers the tiles are planned for (None:
+    as many as the executor runs at once). The lock is then held while the
+    tiles are planned and merged, and the calling thread waits for the
+    workers in Python (Ctrl-C cancels the jobs not yet finished)."""
+    if executor is not None:
+        runner = cluster.JobRunner(executor, None)
+        count = cluster.worker_count(executor) if threads is None else threads
+    else:
+        count = _all_cores() if threads is None else threads
     if count < 1:
         raise ValueError("threads must be at least 1")
     update, bar = _progress_bar(progress)
     try:
+        if executor is not None:
+            runner.progress = update
+            if isinstance(lib, Cell):
+                return _ext._check_cell_remote(lib, _cell_tech(top, tech), count, tile_size, runner)
+            return _ext._check_design_remote(lib, _top_cell(top), tech, count, tile_size, runner)
         if isinstance(lib, Cell):
-            if isinstance(top, Technology) and tech is None:
-                tech = top
-            elif top is not None:
-                raise TypeError("check_design(cell, tech): a cell takes a technology, not a top cell")
-            return _ext._check_cell_tiled(lib, tech, count, tile_size, update)
-        if top is None or isinstance(top, Technology):
-            raise TypeError("check_design(lib, top, tech): a library needs the top cell (a CellId or a name)")
-        return _ext._check_design_tiled(lib, top, tech, count, tile_size, update)
+            return _ext._check_cell_tiled(lib, _cell_tech(top, tech), count, tile_size, update)
+        return _ext._check_design_tiled(lib, _top_cell(top), tech, count, tile_size, update)
     finally:
         if bar is not None:
             bar.close()

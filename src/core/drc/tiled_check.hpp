@@ -35,21 +35,12 @@
 #include <expected>
 #include <string>
 
+#include "drc/tile_plan.hpp"
 #include "library/cell.hpp"
 #include "rules/drc_result.hpp"
 #include "tech/technology.hpp"
 
 namespace qel::drc {
-
-struct TileOptions {
-    // Side of a tile's core in DBU; 0 chooses one (tiles of about
-    // kShapesPerTile shapes, at least 4 per thread when there are enough).
-    int64_t tile_size = 0;
-    // Threads checking tiles; 1 checks them on the calling thread.
-    unsigned threads = 1;
-};
-
-inline constexpr std::size_t kShapesPerTile = 20000;
 
 // Shared with the caller while checks run (one or several in a row): each
 // check adds its tiles to `total` before its first tile starts, `done`
@@ -60,9 +51,6 @@ struct TileRun {
     std::atomic<std::size_t> done{0};
     std::atomic<bool> stop{false};
 };
-
-// The halo h above (largest threshold of any enabled rule, plus one).
-int64_t tile_halo(const tech::Technology& tech);
 
 std::expected<rules::DrcResult, std::string> tiled_drc(const library::Cell& cell, const tech::Technology& tech,
                                                        const TileOptions& options, TileRun* run = nullptr);

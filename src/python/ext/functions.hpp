@@ -23,6 +23,11 @@ PyMethodDef check_design_function();
 PyMethodDef check_cell_tiled_function();
 PyMethodDef check_design_tiled_function();
 
+// cluster family: tiles checked by other processes (cluster.cpp)
+PyMethodDef check_tile_job_function();
+PyMethodDef check_cell_remote_function();
+PyMethodDef check_design_remote_function();
+
 // pictures.cpp (pictures of cells)
 PyMethodDef render_picture_function();
 PyMethodDef styled_technology_function();

@@ -31,6 +31,10 @@ std::vector<PyMethodDef> functions() {
         // tiles family
         check_cell_tiled_function(),
         check_design_tiled_function(),
+        // cluster family
+        check_tile_job_function(),
+        check_cell_remote_function(),
+        check_design_remote_function(),
         // pictures and reports
         render_picture_function(),
         styled_technology_function(),
