@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "drc/checks/shared.hpp"
 #include "drc/checks/width_gauge.hpp"
@@ -77,7 +79,9 @@ public:
         }
     }
 
-    std::vector<PolygonF64> strips(double r) {
+    // thin: leave out the samples inside straight axis-parallel runs (see
+    // emit_strip).
+    std::vector<PolygonF64> strips(double r, bool thin) {
         std::vector<PolygonF64> out;
         const double s = std::clamp(w_ / 4.0, 2.0, 16.0);
         size_t edge_id = 0;
@@ -97,7 +101,7 @@ public:
             }
             for (size_t k = 0; k < n; ++k, ++edge_id) {
                 point.step();
-                probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, out);
+                probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, thin, out);
             }
         }
         return out;
@@ -106,7 +110,8 @@ public:
 private:
     static constexpr size_t kIndexFrom = 32;
 
-    void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, std::vector<PolygonF64>& out) {
+    void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, bool thin,
+                    std::vector<PolygonF64>& out) {
         const double len = e.dir.length();
         if (len < 1e-9) return;
         // Sample positions from the two corner zones.
@@ -148,7 +153,7 @@ private:
                 (is_narrow(probe(mid)) ? lo : hi) = mid;
             }
             const double b = lo;
-            emit_strip(a, b, r, out);
+            emit_strip(a, b, r, thin, out);
             i = j + 1;
         }
     }
@@ -192,7 +197,18 @@ private:
 
     bool is_narrow(double distance) const { return distance + 0.0001 < w_ - 1e-6; }
 
-    void emit_strip(double a, double b, double r, std::vector<PolygonF64>& out) const {
+    // A strip sampled every r along the edge: its base on the edge, its far
+    // side where each sample's normal meets the opposite outline.
+    //
+    // When the strip only goes on into a union (thin), the samples strictly
+    // inside a run of three or more that share their x (or their y) are left
+    // out: such a run is a straight line in the union's integer coordinates
+    // as well (equal doubles scale to equal integers), where the boolean
+    // engine drops its inner points before anything else, so the union is
+    // the same. Along an axis-parallel edge facing an axis-parallel outline
+    // (the rule on real layouts) a strip of hundreds of samples becomes four
+    // points.
+    void emit_strip(double a, double b, double r, bool thin, std::vector<PolygonF64>& out) const {
         std::vector<Vector2> base, far;
         for (size_t k = 0;; ++k) {
             const double t = a + static_cast<double>(k) * r;
@@ -204,8 +220,24 @@ private:
             far.push_back(p + n_ * (d + 0.0001));
         }
         if (base.size() < 2) return;
+        if (thin) {
+            drop_straight_run_insides(base);
+            drop_straight_run_insides(far);
+        }
         base.insert(base.end(), far.rbegin(), far.rend());
         out.emplace_back(std::move(base), geo::PolygonKind::Unclassified);
+    }
+
+    static void drop_straight_run_insides(std::vector<Vector2>& chain) {
+        if (chain.size() < 3) return;
+        size_t kept = 1;
+        for (size_t i = 1; i + 1 < chain.size(); ++i) {
+            const Vector2 p = chain[kept - 1], q = chain[i], n = chain[i + 1];
+            const bool straight = (p.x == q.x && q.x == n.x) || (p.y == q.y && q.y == n.y);
+            if (!straight) chain[kept++] = q;
+        }
+        chain[kept++] = chain.back();
+        chain.resize(kept);
     }
 
     std::vector<std::vector<Vector2>> rings_;
@@ -285,9 +317,12 @@ std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vec
     return out;
 }
 
-std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r) {
+std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r,
+                                     bool thin = false) {
     Prober prober(material_left_rings(region), w);
-    std::vector<PolygonF64> strips = prober.strips(r);
+    // Strips that go on into a union may be thinned; the raw ones are a
+    // result of their own.
+    std::vector<PolygonF64> strips = prober.strips(r, merge && thin);
     if (!merge) {
         std::erase_if(strips, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
         return strips;
@@ -302,7 +337,9 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, boo
     return probe_region(as_region(polygon), merge, w, resolution);
 }
 
-std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold) {
+namespace {
+
+std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold, bool thin) {
     const WidthParams prm = WidthParams::from_threshold(threshold);
     if (prm.reports_nothing()) return {};
     std::vector<PolygonWithHolesF64> candidates;
@@ -310,7 +347,7 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
         if (region.outer.signed_area() == 0) continue;
         for (PolygonWithHolesF64& c : geo::opening_losses(region, prm.half, prm.eps, prm.min_area))
             candidates.push_back(std::move(c));
-        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0)) {
+        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0, thin)) {
             PolygonWithHolesF64 c = as_region(p);
             if (c.outer.signed_area() < 0) c.outer = PolygonF64(p.to_ccw(), geo::PolygonKind::Unclassified);
             candidates.push_back(std::move(c));
@@ -327,11 +364,22 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
     return pieces;
 }
 
-std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
+std::vector<PolygonF64> width_regions_of_polygons(std::span<const PolygonF64> polygons, uint32_t threshold,
+                                                  bool thin) {
     std::vector<PolygonWithHolesF64> regions;
     regions.reserve(polygons.size());
     for (const PolygonF64& p : polygons) regions.push_back(as_region(p));
-    return check_min_width_regions(regions, threshold);
+    return width_regions(regions, threshold, thin);
+}
+
+}  // namespace
+
+std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold) {
+    return width_regions(regions, threshold, true);
+}
+
+std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
+    return width_regions_of_polygons(polygons, threshold, true);
 }
 
 std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const PolygonF64> polygons,
@@ -355,9 +403,45 @@ std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer
     return min_width_of_shapes(shapes, cell.name, layer, datatype, rule, threshold);
 }
 
-std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
-                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
-                                           uint32_t threshold) {
+namespace {
+
+// The sides of a shape that is an axis-aligned box: a rectangle, or a
+// polygon of four corners (a fifth repeating the first allowed) whose edges
+// run alternately along x and y. Anything else: nullopt.
+std::optional<std::pair<int64_t, int64_t>> box_sides(const geo::Shape& s) {
+    if (const geo::Rectangle* r = s.rectangle()) {
+        const geo::AABB b = r->aabb();
+        return std::pair{std::abs(int64_t(b.max.x) - b.min.x), std::abs(int64_t(b.max.y) - b.min.y)};
+    }
+    const geo::Polygon* p = s.polygon();
+    if (!p) return std::nullopt;
+    std::span<const geo::Vertex> v = p->vertices();
+    if (v.size() == 5 && v[4] == v[0]) v = v.first(4);
+    if (v.size() != 4) return std::nullopt;
+    bool along_x = v[0].y == v[1].y;
+    for (size_t i = 0; i < 4; ++i, along_x = !along_x) {
+        const geo::Vertex a = v[i], b = v[(i + 1) % 4];
+        const bool ok = along_x ? (a.y == b.y && a.x != b.x) : (a.x == b.x && a.y != b.y);
+        if (!ok) return std::nullopt;
+    }
+    const geo::Vertex a = v[0], c = v[2];
+    return std::pair{std::abs(int64_t(c.x) - a.x), std::abs(int64_t(c.y) - a.y)};
+}
+
+// A box whose both sides reach the threshold is wide everywhere, and so is
+// any union of such boxes: every point of it lies in a member box, which
+// holds a threshold-sized square through the point. The opening gives the
+// union back, no probe from its outline meets an opposite outline closer
+// than the threshold (a normal into the material crosses the member box the
+// outline belongs to first), and nothing is reported.
+bool is_wide_box(const geo::Shape& s, uint32_t threshold) {
+    const auto sides = box_sides(s);
+    return sides && sides->first >= int64_t(threshold) && sides->second >= int64_t(threshold);
+}
+
+std::vector<Violation> width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                       uint16_t layer, uint16_t datatype, const DRCRule& rule, uint32_t threshold,
+                                       bool shortcuts) {
     std::vector<Violation> out;
     const double w = static_cast<double>(threshold);
     const auto report = [&](ViolationGeometry geometry, double m) {
@@ -391,12 +475,12 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         } else if (const geo::Polygon* p = s.polygon()) {
             const PolygonF64 f = PolygonF64::from_polygon(*p);
             const PolygonWithHolesF64 island = as_region(f);
-            report_regions(check_min_width_poly(std::span(&f, 1), threshold), std::span(&island, 1));
+            report_regions(width_regions_of_polygons(std::span(&f, 1), threshold, shortcuts), std::span(&island, 1));
         } else if (const geo::Path* path = s.path()) {
             const std::vector<PolygonF64> segments = path->segment_polygons();
             std::vector<PolygonWithHolesF64> islands;
             for (const PolygonF64& g : segments) islands.push_back(as_region(g));
-            report_regions(check_min_width_poly(segments, threshold), islands);
+            report_regions(width_regions_of_polygons(segments, threshold, shortcuts), islands);
         }
     };
 
@@ -419,6 +503,9 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
     util::InterruptPoint point(16);
     geo::for_each_touching_cluster(boxes, take, [&](std::span<const uint32_t> cluster) {
         point.step();
+        if (shortcuts &&
+            std::all_of(cluster.begin(), cluster.end(), [&](uint32_t k) { return is_wide_box(shapes[k], threshold); }))
+            return;
         if (cluster.size() == 1) {
             judge_alone(shapes[cluster[0]]);
             return;
@@ -428,9 +515,23 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         all.resize(members.size());
         std::iota(all.begin(), all.end(), 0u);
         for (const PolygonWithHolesF64& r : geo::unite_cluster_f64(members, all))
-            report_regions(check_min_width_regions(std::span(&r, 1), threshold), std::span(&r, 1));
+            report_regions(width_regions(std::span(&r, 1), threshold, shortcuts), std::span(&r, 1));
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
+                                           uint32_t threshold) {
+    return width_of_shapes(shapes, cell_name, layer, datatype, rule, threshold, true);
+}
+
+std::vector<Violation> min_width_of_shapes_unabridged(std::span<const geo::Shape> shapes,
+                                                      std::string_view cell_name, uint16_t layer, uint16_t datatype,
+                                                      const DRCRule& rule, uint32_t threshold) {
+    return width_of_shapes(shapes, cell_name, layer, datatype, rule, threshold, false);
 }
 
 }  // namespace qel::drc::checks
