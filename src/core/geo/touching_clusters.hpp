@@ -3,8 +3,9 @@
 // boxes touch or overlap, directly or through a chain of such entries. The
 // one clustering behind merged outlines (geo::Boundary::merged), the DRC
 // islands (width, same-layer spacing, enclosure) and the width probe's
-// strips. Candidate pairs come from util::SpatialIndex, so the cost grows
-// with the touching pairs, not with n^2.
+// strips. Components come from a sweep over the boxes (n log n, however
+// many pairs touch); boxes given inside out go pair by pair through
+// util::SpatialIndex.
 #include <cstdint>
 #include <span>
 #include <vector>

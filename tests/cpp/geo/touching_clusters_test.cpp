@@ -80,3 +80,32 @@ TEST(TouchingClusters, EdgeAndCornerContactJoin) {
     EXPECT_EQ(std::vector<uint32_t>(c[1].begin(), c[1].end()), (std::vector<uint32_t>{3}));
     EXPECT_EQ(touching_clusters(std::vector<AABB>{}).size(), 0u);
 }
+
+// Dense overlap, where nearly every pair touches: stacks of identical
+// squares, boxes piled on a small spot, long thin bars crossed by short
+// ones (a box covering many stored ones), with a few boxes far off.
+TEST(TouchingClusters, DenseOverlapEqualsTheAllPairsClosure) {
+    std::mt19937 rng(78);
+    for (int round = 0; round < 8; ++round) {
+        const int n = 300 + static_cast<int>(rng() % 900);
+        std::uniform_int_distribution<int> pos(0, 400 + 200 * round), len(0, 150), kind(0, 9);
+        std::vector<AABB> boxes;
+        std::vector<char> take;
+        for (int i = 0; i < n; ++i) {
+            const int x = pos(rng), y = pos(rng);
+            switch (kind(rng)) {
+                case 0: boxes.push_back({{100, 100}, {160, 160}}); break;  // identical squares
+                case 1: boxes.push_back({{x, y}, {x + 2000, y + 2}}); break;   // long thin bars
+                case 2: boxes.push_back({{x, y}, {x + 2, y + 600}}); break;    // and their crossings
+                case 3: boxes.push_back({{x * 20, y * 20}, {x * 20 + 3, y * 20 + 3}}); break;  // far off
+                default: boxes.push_back({{x, y}, {x + len(rng), y + len(rng)}});
+            }
+            take.push_back(rng() % 7 != 0);
+        }
+        const Groups want = all_pairs(boxes, take);
+        Groups got;
+        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
+        EXPECT_EQ(got, want) << "round " << round;
+        EXPECT_GT(want.size(), 1u);
+    }
+}
