@@ -145,10 +145,15 @@ void join_by_sweep(std::span<const AABB> boxes, std::span<const uint32_t> ids, u
     }
 }
 
-// The same joins through the box index, pair by pair: the fallback for
-// boxes turned inside out (a rectangle given by its other two corners),
-// whose contact is what the index's closed-box test says.
-void join_by_index(std::span<const AABB> boxes, std::span<const uint32_t> ids, util::DisjointSets& sets) {
+// The same joins through the box index, pair by pair: the quicker way
+// while the touching pairs are few (sparse layouts: a couple per box).
+// Gives up, returning false, once more than `budget` pairs have come up;
+// the joins made so far stay (they are all true contacts). With no budget
+// it is also what boxes turned inside out (a rectangle given by its other
+// two corners) go through: their contact is what the index's closed-box
+// test says.
+bool join_by_index(std::span<const AABB> boxes, std::span<const uint32_t> ids, util::DisjointSets& sets,
+                   size_t budget) {
     util::SpatialIndex index;
     std::vector<util::SpatialIndex::Entry> entries;
     entries.reserve(ids.size());
@@ -157,17 +162,21 @@ void join_by_index(std::span<const AABB> boxes, std::span<const uint32_t> ids, u
     // Each touching pair is met from both ends; joining from the lower one
     // is enough.
     util::InterruptPoint point(64);
+    size_t pairs = 0;
     for (const util::SpatialIndex::Entry& e : entries) {
         point.step();
         index.query(e.box, [&](uint32_t j) {
+            ++pairs;
             if (j > e.id) sets.join(e.id, j);
         });
+        if (pairs > budget) return false;
     }
+    return true;
 }
 
 }  // namespace
 
-Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> take) {
+Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bool sweep_only) {
     const uint32_t n = static_cast<uint32_t>(boxes.size());
     std::vector<uint32_t> ids;
     ids.reserve(n);
@@ -178,8 +187,11 @@ Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> ta
         proper = proper && boxes[i].min.x <= boxes[i].max.x && boxes[i].min.y <= boxes[i].max.y;
     }
     util::DisjointSets sets(n);
-    if (proper) join_by_sweep(boxes, ids, sets);
-    else join_by_index(boxes, ids, sets);
+    // Pair by pair first; on dense overlap (more than a few dozen contacts
+    // a box on average) the sweep takes over.
+    if (!proper) join_by_index(boxes, ids, sets, SIZE_MAX);
+    else if (sweep_only || !join_by_index(boxes, ids, sets, 32 * ids.size() + 4096))
+        join_by_sweep(boxes, ids, sets);
     // Clusters numbered by first entry, then a counting sort of the entries
     // by cluster (stable, so each cluster stays ascending).
     std::vector<uint32_t> slot(n, UINT32_MAX), cluster_of(ids.size());
@@ -199,6 +211,14 @@ Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> ta
     std::vector<uint32_t> fill(out.starts_.begin(), out.starts_.end() - 1);
     for (size_t k = 0; k < ids.size(); ++k) out.members_[fill[cluster_of[k]]++] = ids[k];
     return out;
+}
+
+Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> take) {
+    return clusters_of(boxes, take, false);
+}
+
+Clusters touching_clusters_swept(std::span<const AABB> boxes, std::span<const char> take) {
+    return clusters_of(boxes, take, true);
 }
 
 Clusters touching_clusters(std::span<const AABB> boxes) {

@@ -1,6 +1,7 @@
 // The one clustering by touching boxes against the plain closure over every
 // pair, on random boxes that often touch only along an edge or at a corner
-// (closed boxes: that is contact), with entries left out.
+// (closed boxes: that is contact), with entries left out; both ways of
+// finding the contacts (pairs from the box index, the sweep).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -51,9 +52,11 @@ TEST(TouchingClusters, EqualTheAllPairsClosure) {
             take.push_back(rng() % 5 != 0);
         }
         const Groups want = all_pairs(boxes, take);
-        Groups got;
-        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
-        EXPECT_EQ(got, want) << "round " << round;
+        for (const Clusters& clusters : {touching_clusters(boxes, take), touching_clusters_swept(boxes, take)}) {
+            Groups got;
+            for (std::span<const uint32_t> c : clusters) got.emplace_back(c.begin(), c.end());
+            EXPECT_EQ(got, want) << "round " << round;
+        }
 
         // The island walk: the clusters, and each entry left out on its own,
         // in the order of their first entry.
@@ -103,9 +106,11 @@ TEST(TouchingClusters, DenseOverlapEqualsTheAllPairsClosure) {
             take.push_back(rng() % 7 != 0);
         }
         const Groups want = all_pairs(boxes, take);
-        Groups got;
-        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
-        EXPECT_EQ(got, want) << "round " << round;
+        for (const Clusters& clusters : {touching_clusters(boxes, take), touching_clusters_swept(boxes, take)}) {
+            Groups got;
+            for (std::span<const uint32_t> c : clusters) got.emplace_back(c.begin(), c.end());
+            EXPECT_EQ(got, want) << "round " << round;
+        }
         EXPECT_GT(want.size(), 1u);
     }
 }
