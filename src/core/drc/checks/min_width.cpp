@@ -210,10 +210,12 @@ private:
     // points.
     void emit_strip(double a, double b, double r, bool thin, std::vector<PolygonF64>& out) const {
         std::vector<Vector2> base, far;
+        const bool steps = thin && find_steps(a, b, r);
+        double d = INFINITY;
         for (size_t k = 0;; ++k) {
             const double t = a + static_cast<double>(k) * r;
             if (!(t <= b + r / 2)) break;
-            const double d = probe(t);
+            if (!steps || std::binary_search(step_samples_.begin(), step_samples_.end(), k)) d = probe(t);
             if (!is_narrow(d)) continue;
             const Vector2 p = start_ + u_ * t;
             base.push_back(p);
@@ -226,6 +228,45 @@ private:
         }
         base.insert(base.end(), far.rbegin(), far.rend());
         out.emplace_back(std::move(base), geo::PolygonKind::Unclassified);
+    }
+
+    // Along an axis-parallel edge whose every candidate is axis-parallel
+    // too, the probe's answer is a step function of t: a candidate parallel
+    // to the edge is met at one and the same distance (the doubles involved
+    // do not depend on t: the edge's direction has an exact zero), one
+    // along the normal never, and which candidates are met changes only
+    // where a candidate's end passes. Then the samples next to each such
+    // place (two either side, far more than the rounding of the estimate)
+    // are probed, and every other sample repeats the answer of the sample
+    // before it. False (probe every sample) for any other edge.
+    bool find_steps(double a, double b, double r) const {
+        const bool vertical = u_.x == 0.0, horizontal = u_.y == 0.0;
+        if (!vertical && !horizontal) return false;
+        step_samples_.assign({0});
+        const double samples = std::floor((b + r / 2 - a) / r);
+        for (size_t id : candidates_) {
+            const Edge& c = edges_[id];
+            if (vertical ? c.dir.y == 0.0 : c.dir.x == 0.0) continue;  // along the normal: never met
+            if (vertical ? c.dir.x != 0.0 : c.dir.y != 0.0) return false;
+            // Where the normal passes the candidate's ends: lambda, linear in
+            // t, at 0 and 1.
+            const auto lambda = [&](double t) {
+                const Vector2 origin = start_ + u_ * t + n_ * 0.0001;
+                const double nd = n_.cross(c.dir);
+                return (c.start - origin).cross(n_) / nd;
+            };
+            const double l0 = lambda(a), l1 = lambda(a + r);
+            if (l1 == l0) return false;
+            for (const double bound : {0.0, 1.0}) {
+                const double k = std::floor((bound - l0) / (l1 - l0));
+                if (!(k > -3.0)) continue;
+                if (k > samples + 2.0) continue;
+                for (double j = std::max(k - 2.0, 0.0); j <= k + 3.0 && j <= samples; j += 1.0)
+                    step_samples_.push_back(static_cast<size_t>(j));
+            }
+        }
+        std::sort(step_samples_.begin(), step_samples_.end());
+        return true;
     }
 
     static void drop_straight_run_insides(std::vector<Vector2>& chain) {
@@ -247,6 +288,7 @@ private:
     std::vector<double> samples_;
     std::vector<char> narrow_;
     std::vector<size_t> candidates_;
+    mutable std::vector<size_t> step_samples_;
     Vector2 u_, n_, start_;
 };
 
