@@ -212,10 +212,21 @@ private:
         std::vector<Vector2> base, far;
         const bool steps = thin && find_steps(a, b, r);
         double d = INFINITY;
+        size_t next_step = 0;
+        const auto probed = [&](size_t k) {
+            return next_step < step_samples_.size() && step_samples_[next_step] == k;
+        };
         for (size_t k = 0;; ++k) {
             const double t = a + static_cast<double>(k) * r;
             if (!(t <= b + r / 2)) break;
-            if (!steps || std::binary_search(step_samples_.begin(), step_samples_.end(), k)) d = probe(t);
+            if (!steps || probed(k)) {
+                d = probe(t);
+                next_step += steps;
+            } else if (!probed(k + 1) && a + static_cast<double>(k + 1) * r <= b + r / 2) {
+                // Between two samples with the same answer: inside a straight
+                // run of both chains, which thinning drops.
+                continue;
+            }
             if (!is_narrow(d)) continue;
             const Vector2 p = start_ + u_ * t;
             base.push_back(p);
@@ -266,6 +277,7 @@ private:
             }
         }
         std::sort(step_samples_.begin(), step_samples_.end());
+        step_samples_.erase(std::unique(step_samples_.begin(), step_samples_.end()), step_samples_.end());
         return true;
     }
 
