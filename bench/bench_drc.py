@@ -86,10 +86,12 @@ def foundry_tech() -> Technology:
         os.unlink(path)
 
 
-def tech() -> Technology:
+def tech(width: bool = True, space: bool = True) -> Technology:
     t = Technology()
-    t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
-    t.add_rule(DrcRule.min_spacing_intra("M1.S", L1, SPACE))
+    if width:
+        t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
+    if space:
+        t.add_rule(DrcRule.min_spacing_intra("M1.S", L1, SPACE))
     return t
 
 
@@ -124,7 +126,8 @@ def ours_run_drc(rects, t: Technology | None = None, cell: Cell | None = None) -
     return elapsed, len(result)
 
 
-def klayout_checks(rects) -> tuple[float, int] | None:
+def klayout_checks(rects, split: list[float] | None = None) -> tuple[float, int] | None:
+    """KLayout's flat width + space check; `split` receives the two times."""
     try:
         import klayout.db as kdb
     except ImportError:
@@ -135,9 +138,12 @@ def klayout_checks(rects) -> tuple[float, int] | None:
     gc.collect()
     start = time.perf_counter()
     width = region.width_check(WIDTH)
+    middle = time.perf_counter()
     space = region.space_check(SPACE)
-    elapsed = time.perf_counter() - start
-    return elapsed, width.count() + space.count()
+    end = time.perf_counter()
+    if split is not None:
+        split[:] = [middle - start, end - middle]
+    return end - start, width.count() + space.count()
 
 
 def bench_run_drc(n: int, reading: str = "classic") -> None:
@@ -149,14 +155,20 @@ def bench_run_drc(n: int, reading: str = "classic") -> None:
         line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
                 f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f}")
     else:
-        ours, found = ours_run_drc(rects)
-        line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
-    peer = klayout_checks(rects)
+        cell = load_cell(rects)
+        ours, found = ours_run_drc(rects, tech(), cell)
+        width, _ = ours_run_drc(rects, tech(space=False), cell)
+        space, _ = ours_run_drc(rects, tech(width=False), cell)
+        line = (f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations; width alone {width:.2f} s, "
+                f"spacing alone {space:.2f} s)")
+    split: list[float] = []
+    peer = klayout_checks(rects, split)
     if peer is None:
         print(line + "   KLayout not installed")
         return
     kt, kcount = peer
-    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {ours / kt:5.2f}")
+    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs; width {split[0]:.2f} s, space "
+          f"{split[1]:.2f} s)   ratio {ours / kt:5.2f}")
 
 
 def bench_add_shape(n: int, insertions: int) -> None:
