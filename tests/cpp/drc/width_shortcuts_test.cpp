@@ -1,8 +1,9 @@
-// The width and spacing checks against their plain procedures, kept as the
-// reference: random off-grid rectangles (as rectangles and as box polygons
-// listed every way round), overlapping polygons, rings and jogged wires.
-// Every finding must be equal in everything a script sees: rule, layer,
-// values, message, geometry (vertex for vertex) and order.
+// The width check with its shortcuts against the full procedure, kept as
+// the reference: random off-grid rectangles (as rectangles and as box
+// polygons listed every way round), overlapping polygons, rings, jogged
+// wires and bent paths. Every finding must be equal in everything a script
+// sees: rule, layer, values, message, geometry (vertex for vertex) and
+// order.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -64,7 +65,8 @@ geo::Shape box_polygon(std::mt19937& rng, int x0, int y0, int x1, int y1) {
 
 // n rectangles with sides in [lo, hi] (and now and then exactly the
 // threshold or one off it) over a square field sized so that about a
-// quarter is covered; a third of them drawn as box polygons.
+// quarter is covered; a third of them drawn as box polygons, a few
+// rectangles given by their other two corners.
 std::vector<geo::Shape> random_boxes(std::mt19937& rng, int n, int lo, int hi, int threshold) {
     const double mean = 0.5 * (lo + hi);
     const int field = static_cast<int>(std::sqrt(n * mean * mean / 0.2877));
@@ -74,6 +76,7 @@ std::vector<geo::Shape> random_boxes(std::mt19937& rng, int n, int lo, int hi, i
     for (int k = 0; k < n; ++k) {
         const int x = pos(rng), y = pos(rng), w = pick(), h = pick();
         if (rng() % 3 == 0) out.push_back(box_polygon(rng, x, y, x + w, y + h));
+        else if (rng() % 10 == 0) out.emplace_back(geo::Rectangle{{x + w, y + h}, {x, y}});  // corners swapped
         else out.emplace_back(geo::Rectangle{{x, y}, {x + w, y + h}});
     }
     return out;
