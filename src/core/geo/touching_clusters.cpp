@@ -174,6 +174,20 @@ bool join_by_index(std::span<const AABB> boxes, std::span<const uint32_t> ids, u
     return true;
 }
 
+// The same joins by testing every pair: for a handful of entries (the
+// strips of one probed edge, a small island) building an index costs more
+// than the few tests it saves. The pair test is the index's closed-box test.
+void join_all_pairs(std::span<const AABB> boxes, std::span<const uint32_t> ids, util::DisjointSets& sets) {
+    for (size_t a = 0; a < ids.size(); ++a) {
+        const util::IndexBox box = index_box(boxes[ids[a]]);
+        for (size_t b = a + 1; b < ids.size(); ++b)
+            if (box.overlaps(index_box(boxes[ids[b]]))) sets.join(ids[a], ids[b]);
+    }
+}
+
+// Up to this many entries the pairs are tested one by one.
+constexpr size_t kAllPairsUpTo = 16;
+
 }  // namespace
 
 Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bool sweep_only) {
@@ -190,6 +204,7 @@ Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bo
     // Pair by pair first; on dense overlap (more than a few dozen contacts
     // a box on average) the sweep takes over.
     if (!proper) join_by_index(boxes, ids, sets, SIZE_MAX);
+    else if (!sweep_only && ids.size() <= kAllPairsUpTo) join_all_pairs(boxes, ids, sets);
     else if (sweep_only || !join_by_index(boxes, ids, sets, 32 * ids.size() + 4096))
         join_by_sweep(boxes, ids, sets);
     // Clusters numbered by first entry, then a counting sort of the entries

@@ -146,3 +146,36 @@ TEST(WidthShortcuts, EqualThePlainProcedureOnRingsWiresAndPolygons) {
     }
     EXPECT_GT(findings, 300u);
 }
+
+// Lone box polygons, each far from the others, every size up to 600 by 600
+// (a sample of them), every corner listing (and the first corner repeated),
+// off-grid positions up to beyond 2^26 and thresholds from below the
+// probe's step floor to past the opening's margin: the findings of boxes
+// decided without boolean work must be those of the full procedure.
+TEST(WidthShortcuts, LoneBoxesEqualThePlainProcedure) {
+    std::mt19937 rng(2203);
+    struct Case {
+        uint32_t threshold;
+        int reach;  // positions within +-reach of the origin
+    };
+    const Case cases[] = {{100, 1 << 20}, {100, 1 << 27}, {16, 1 << 20}, {40, 1 << 24}, {64, 1 << 20},
+                          {75, 1 << 26},  {154, 1 << 20}, {333, 1 << 22}, {1000, 1 << 20}, {4096, 1 << 20},
+                          {8, 1 << 20},   {5000, 1 << 20}};
+    size_t findings = 0;
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> side(1, 600), base(-c.reach, c.reach - 2'000'000), jitter(0, 300);
+        // Sides below, at and just above the threshold, and all over the range.
+        const int t = static_cast<int>(c.threshold);
+        std::uniform_int_distribution<int> near(std::max(1, t - 3), t + 1);
+        const auto pick = [&] { return rng() % 4 == 0 ? near(rng) : side(rng); };
+        std::vector<geo::Shape> shapes;
+        const int x_base = base(rng), y_base = base(rng);
+        for (int k = 0; k < 2500; ++k) {
+            // A grid of 1000-wide cells: boxes of 600 plus jitter never touch.
+            const int x = x_base + (k % 50) * 1000 + jitter(rng), y = y_base + (k / 50) * 1000 + jitter(rng);
+            shapes.push_back(box_polygon(rng, x, y, x + pick(), y + pick()));
+        }
+        expect_width_equal(shapes, c.threshold, fmt::format("threshold {} reach {}", c.threshold, c.reach), findings);
+    }
+    EXPECT_GT(findings, 8000u);
+}

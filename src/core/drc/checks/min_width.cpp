@@ -493,6 +493,65 @@ bool is_wide_box(const geo::Shape& s, uint32_t threshold) {
     return sides && sides->first >= int64_t(threshold) && sides->second >= int64_t(threshold);
 }
 
+// The finding of a lone axis-aligned box narrower than the threshold,
+// computed without the boolean work, as the full procedure gives it: the
+// opening takes the whole box (no disc of the half width fits), the probe
+// strips of the two long edges facing each other span the box less a
+// first step `a` at each end (the bisection from the first sample at s/2
+// halves down to it), and the unions keep of their ends the points at `a`
+// from the corners along the right edge (strips across x) and the top edge
+// (strips across y), each outline listed as the boolean engine lists it.
+// The tests compare it with the full procedure on every size up to 600,
+// every corner listing and off-grid positions.
+//
+// nullopt, for the full procedure, wherever that account is not known to
+// hold exactly: small thresholds (the probe's step floor), large ones (the
+// opening's margin below 2 half), sides next to the length a probed edge
+// needs for a sample, strips near the smallest area kept, coordinates
+// where double rounding reaches the boolean engine's grid.
+struct BoxFinding {
+    PolygonF64 outline;
+    double width;
+};
+
+std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t threshold) {
+    if (threshold < 16 || threshold > 4096) return std::nullopt;
+    const geo::Polygon* p = s.polygon();
+    // Four corners exactly: a repeated corner is an edge of no length,
+    // which changes the probe's corner zones.
+    if (!p || p->vertices().size() != 4 || !box_sides(s)) return std::nullopt;
+    const geo::AABB b = p->aabb();
+    constexpr int64_t kReach = int64_t{1} << 26;
+    for (const int64_t c : {int64_t(b.min.x), int64_t(b.min.y), int64_t(b.max.x), int64_t(b.max.y)})
+        if (c < -kReach || c > kReach) return std::nullopt;
+    const int64_t t = threshold, sx = int64_t(b.max.x) - b.min.x, sy = int64_t(b.max.y) - b.min.y;
+    const bool across_x = sx < t, across_y = sy < t;
+    if (!across_x && !across_y) return std::nullopt;
+    const WidthParams prm = WidthParams::from_threshold(threshold);
+    const double step = std::clamp(prm.w / 4.0, 2.0, 16.0);
+    // A probed edge has samples from 3/4 of a step on; strips must clear
+    // the kept-area floors with room to spare.
+    const auto probed = [&](int64_t along, int64_t across) {
+        return double(along) >= 0.75 * step + 1.0 &&
+               double(across) * double(along - 2) > 2.0 * std::max(prm.min_area, 1.0) + 2.0;
+    };
+    if (across_x && !probed(sy, sx)) return std::nullopt;
+    if (across_y && !probed(sx, sy)) return std::nullopt;
+    double lo = 0.0, hi = step / 2;
+    while (std::fabs(hi - lo) > 0.1) hi = 0.5 * (lo + hi);
+    const double a = hi;
+    const double x0 = b.min.x, y0 = b.min.y, x1 = b.max.x, y1 = b.max.y;
+    std::vector<Vector2> v;
+    if (across_x && across_y)
+        v = {{x0, y1 - a}, {x0, y0 + a}, {x0, y0}, {x1, y0}, {x1, y0 + a},
+             {x1, y1 - a}, {x1, y1}, {x1 - a, y1}, {x0 + a, y1}, {x0, y1}};
+    else if (across_x)
+        v = {{x1, y0 + a}, {x1, y1 - a}, {x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
+    else
+        v = {{x0, y0}, {x1, y0}, {x1, y1}, {x1 - a, y1}, {x0 + a, y1}, {x0, y1}};
+    return BoxFinding{PolygonF64(std::move(v), geo::PolygonKind::Unclassified), double(std::min(sx, sy))};
+}
+
 std::vector<Violation> width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
                                        uint16_t layer, uint16_t datatype, const DRCRule& rule, uint32_t threshold,
                                        bool shortcuts) {
@@ -561,6 +620,12 @@ std::vector<Violation> width_of_shapes(std::span<const geo::Shape> shapes, std::
             std::all_of(cluster.begin(), cluster.end(), [&](uint32_t k) { return is_wide_box(shapes[k], threshold); }))
             return;
         if (cluster.size() == 1) {
+            if (shortcuts) {
+                if (std::optional<BoxFinding> f = lone_thin_box_finding(shapes[cluster[0]], threshold)) {
+                    report(ViolationRegion{std::move(f->outline)}, f->width);
+                    return;
+                }
+            }
             judge_alone(shapes[cluster[0]]);
             return;
         }
