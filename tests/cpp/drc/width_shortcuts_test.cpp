@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <random>
 #include <string>
@@ -54,12 +55,13 @@ std::vector<std::string> described(const std::vector<Violation>& vs) {
 }
 
 // A box as a polygon, its corners listed from any of the four and either
-// way round, sometimes with the first repeated at the end.
-geo::Shape box_polygon(std::mt19937& rng, int x0, int y0, int x1, int y1) {
+// way round, the first repeated at the end when `closed` (by default now
+// and then).
+geo::Shape box_polygon(std::mt19937& rng, int x0, int y0, int x1, int y1, std::optional<bool> closed = {}) {
     std::vector<Vertex> v{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     if (rng() % 2) std::reverse(v.begin(), v.end());
     std::rotate(v.begin(), v.begin() + rng() % 4, v.end());
-    if (rng() % 5 == 0) v.push_back(v.front());
+    if (closed.value_or(rng() % 5 == 0)) v.push_back(v.front());
     return geo::Polygon(std::move(v));
 }
 
@@ -173,7 +175,7 @@ TEST(WidthShortcuts, LoneBoxesEqualThePlainProcedure) {
         for (int k = 0; k < 2500; ++k) {
             // A grid of 1000-wide cells: boxes of 600 plus jitter never touch.
             const int x = x_base + (k % 50) * 1000 + jitter(rng), y = y_base + (k / 50) * 1000 + jitter(rng);
-            shapes.push_back(box_polygon(rng, x, y, x + pick(), y + pick()));
+            shapes.push_back(box_polygon(rng, x, y, x + pick(), y + pick(), rng() % 2 == 0));
         }
         expect_width_equal(shapes, c.threshold, fmt::format("threshold {} reach {}", c.threshold, c.reach), findings);
     }

@@ -48,6 +48,36 @@ std::vector<PolygonWithHolesF64> group(std::vector<PolygonF64>&& contours) {
 
 // ---- edge-perpendicular probe ------------------------------------------
 
+// How far along its two edges a convex corner of the ring is probed: as far
+// as a square of side w set in the corner reaches (0 at other corners).
+std::vector<double> corner_zones(const std::vector<Vector2>& ring, double w) {
+    const size_t n = ring.size();
+    std::vector<double> zone(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector2 a = ring[i] - ring[(i + n - 1) % n];
+        const Vector2 b = ring[(i + 1) % n] - ring[i];
+        const double c = a.cross(b);
+        if (c <= 1e-8) continue;
+        const double theta = std::atan2(c, a.dot(b));
+        const double alpha = std::numbers::pi - theta;
+        const double sh = std::sin(alpha / 2.0);
+        if (sh > 1e-9) zone[i] = w / sh;
+    }
+    return zone;
+}
+
+// The probe's sample step along an edge, for the rule width w.
+double sample_step(double w) { return std::clamp(w / 4.0, 2.0, 16.0); }
+
+// Where a run of narrow samples that begins with the edge's first sample
+// `first` starts: the bisection towards the edge's start, every midpoint
+// narrow.
+double run_start(double first) {
+    double lo = 0.0, hi = first;
+    while (std::fabs(hi - lo) > 0.1) hi = 0.5 * (lo + hi);
+    return hi;
+}
+
 struct Edge {
     Vector2 start, dir;
     double min_x, min_y, max_x, max_y;
@@ -83,22 +113,12 @@ public:
     // emit_strip).
     std::vector<PolygonF64> strips(double r, bool thin) {
         std::vector<PolygonF64> out;
-        const double s = std::clamp(w_ / 4.0, 2.0, 16.0);
+        const double s = sample_step(w_);
         size_t edge_id = 0;
         util::InterruptPoint point(64);
         for (const auto& ring : rings_) {
             const size_t n = ring.size();
-            std::vector<double> zone(n, 0.0);
-            for (size_t i = 0; i < n; ++i) {
-                const Vector2 a = ring[i] - ring[(i + n - 1) % n];
-                const Vector2 b = ring[(i + 1) % n] - ring[i];
-                const double c = a.cross(b);
-                if (c <= 1e-8) continue;
-                const double theta = std::atan2(c, a.dot(b));
-                const double alpha = std::numbers::pi - theta;
-                const double sh = std::sin(alpha / 2.0);
-                if (sh > 1e-9) zone[i] = w_ / sh;
-            }
+            const std::vector<double> zone = corner_zones(ring, w_);
             for (size_t k = 0; k < n; ++k, ++edge_id) {
                 point.step();
                 probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, thin, out);
@@ -496,13 +516,15 @@ bool is_wide_box(const geo::Shape& s, uint32_t threshold) {
 // The finding of a lone axis-aligned box narrower than the threshold,
 // computed without the boolean work, as the full procedure gives it: the
 // opening takes the whole box (no disc of the half width fits), the probe
-// strips of the two long edges facing each other span the box less a
-// first step `a` at each end (the bisection from the first sample at s/2
-// halves down to it), and the unions keep of their ends the points at `a`
-// from the corners along the right edge (strips across x) and the top edge
-// (strips across y), each outline listed as the boolean engine lists it.
-// The tests compare it with the full procedure on every size up to 600,
-// every corner listing and off-grid positions.
+// strips of the long edges facing each other span the box less a first
+// step at the start of each edge (the bisection from the edge's first
+// sample), and the unions keep of their ends the points at that step from
+// the corners along the right edge (strips across x) and the top edge
+// (strips across y), the outline listed as the boolean engine lists it.
+// A corner given twice (a closing vertex) is an edge of no length: its
+// corner is not probed, and the edge that starts there has its first
+// sample further in. The tests compare it with the full procedure on sizes
+// up to 600, every corner listing and off-grid positions.
 //
 // nullopt, for the full procedure, wherever that account is not known to
 // hold exactly: small thresholds (the probe's step floor), large ones (the
@@ -517,9 +539,7 @@ struct BoxFinding {
 std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t threshold) {
     if (threshold < 16 || threshold > 4096) return std::nullopt;
     const geo::Polygon* p = s.polygon();
-    // Four corners exactly: a repeated corner is an edge of no length,
-    // which changes the probe's corner zones.
-    if (!p || p->vertices().size() != 4 || !box_sides(s)) return std::nullopt;
+    if (!p || !box_sides(s)) return std::nullopt;
     const geo::AABB b = p->aabb();
     constexpr int64_t kReach = int64_t{1} << 26;
     for (const int64_t c : {int64_t(b.min.x), int64_t(b.min.y), int64_t(b.max.x), int64_t(b.max.y)})
@@ -528,7 +548,7 @@ std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t th
     const bool across_x = sx < t, across_y = sy < t;
     if (!across_x && !across_y) return std::nullopt;
     const WidthParams prm = WidthParams::from_threshold(threshold);
-    const double step = std::clamp(prm.w / 4.0, 2.0, 16.0);
+    const double step = sample_step(prm.w);
     // A probed edge has samples from 3/4 of a step on; strips must clear
     // the kept-area floors with room to spare.
     const auto probed = [&](int64_t along, int64_t across) {
@@ -537,18 +557,43 @@ std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t th
     };
     if (across_x && !probed(sy, sx)) return std::nullopt;
     if (across_y && !probed(sx, sy)) return std::nullopt;
-    double lo = 0.0, hi = step / 2;
-    while (std::fabs(hi - lo) > 0.1) hi = 0.5 * (lo + hi);
-    const double a = hi;
+    // The first step of each side's edge (by the way it runs round the
+    // counter-clockwise ring: right edge up, top edge left, ...).
+    const std::vector<Vector2> ring = PolygonF64::from_polygon(*p).to_ccw();
+    const std::vector<double> zone = corner_zones(ring, prm.w);
+    double right = NAN, top = NAN, left = NAN, bottom = NAN;
+    const size_t n = ring.size();
+    for (size_t k = 0; k < n; ++k) {
+        const Vector2 d = ring[(k + 1) % n] - ring[k];
+        const double len = d.length();
+        if (len < 1e-9) continue;
+        const double z_start = zone[k], z_end = zone[(k + 1) % n];
+        // The edge's first sample, as the probe places it.
+        double first;
+        if (z_start > step / 2) first = step / 2;
+        else if (z_end > step / 2) first = std::fmax(len - z_end, step / 2);
+        else return std::nullopt;
+        const double a = run_start(first);
+        (d.y > 0 ? right : d.x < 0 ? top : d.y < 0 ? left : bottom) = a;
+    }
+    if (std::isnan(right) || std::isnan(top) || std::isnan(left) || std::isnan(bottom)) return std::nullopt;
     const double x0 = b.min.x, y0 = b.min.y, x1 = b.max.x, y1 = b.max.y;
+    // A point where a strip ends: on the boolean engine's grid.
+    const auto grid = [](double v) {
+        return static_cast<double>(std::llround(v * geo::clipper::kFloatScale)) / geo::clipper::kFloatScale;
+    };
+    right = grid(y0 + right) - y0;
+    top = x1 - grid(x1 - top);
+    left = y1 - grid(y1 - left);
+    bottom = grid(x0 + bottom) - x0;
     std::vector<Vector2> v;
     if (across_x && across_y)
-        v = {{x0, y1 - a}, {x0, y0 + a}, {x0, y0}, {x1, y0}, {x1, y0 + a},
-             {x1, y1 - a}, {x1, y1}, {x1 - a, y1}, {x0 + a, y1}, {x0, y1}};
+        v = {{x0, y1 - left}, {x0, y0 + right}, {x0, y0}, {x1, y0}, {x1, y0 + right},
+             {x1, y1 - left}, {x1, y1}, {x1 - top, y1}, {x0 + bottom, y1}, {x0, y1}};
     else if (across_x)
-        v = {{x1, y0 + a}, {x1, y1 - a}, {x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
+        v = {{x1, y0 + right}, {x1, y1 - left}, {x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
     else
-        v = {{x0, y0}, {x1, y0}, {x1, y1}, {x1 - a, y1}, {x0 + a, y1}, {x0, y1}};
+        v = {{x0, y0}, {x1, y0}, {x1, y1}, {x1 - top, y1}, {x0 + bottom, y1}, {x0, y1}};
     return BoxFinding{PolygonF64(std::move(v), geo::PolygonKind::Unclassified), double(std::min(sx, sy))};
 }
 
