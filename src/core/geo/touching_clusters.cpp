@@ -1,6 +1,7 @@
 #include "geo/touching_clusters.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "geo/predicates.hpp"
 #include "util/disjoint_sets.hpp"
@@ -188,6 +189,53 @@ void join_all_pairs(std::span<const AABB> boxes, std::span<const uint32_t> ids, 
 // Up to this many entries the pairs are tested one by one.
 constexpr size_t kAllPairsUpTo = 16;
 
+// The joins through a uniform grid of square cells about twice the mean box
+// side: each box is listed in every cell it covers, the list sorted by
+// cell, and the boxes sharing a cell tested pair by pair. Two closed boxes
+// that touch share a point, and so the cell of that point. On a sparse
+// layout a box covers a few cells and meets a few others in them: a sort
+// of a few entries per box, where the index answers a tree query per box
+// (and misses the cache on every level at a million boxes).
+//
+// Gives up, returning false, on what the grid is bad at: a box covering
+// more than a few cells along an axis (long bars, one huge box) or a cell
+// shared by many boxes (dense overlap). The joins made by then stay (all
+// true contacts).
+bool join_by_grid(std::span<const AABB> boxes, std::span<const uint32_t> ids, util::DisjointSets& sets) {
+    constexpr int64_t kSpanCells = 4;  // cells a box may cover along an axis
+    constexpr size_t kCellLoad = 64;   // boxes a cell may hold
+    double sides = 0.0;
+    for (uint32_t i : ids)
+        sides += double(std::max(int64_t(boxes[i].max.x) - boxes[i].min.x, int64_t(boxes[i].max.y) - boxes[i].min.y));
+    const int64_t cell = std::max<int64_t>(16, static_cast<int64_t>(2.0 * sides / double(ids.size())) + 1);
+    const auto cell_of = [cell](int64_t v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    std::vector<std::pair<uint64_t, uint32_t>> listed;
+    listed.reserve(2 * ids.size());
+    for (uint32_t i : ids) {
+        const AABB& b = boxes[i];
+        const int64_t x0 = cell_of(b.min.x), x1 = cell_of(b.max.x), y0 = cell_of(b.min.y), y1 = cell_of(b.max.y);
+        if (x1 - x0 >= kSpanCells || y1 - y0 >= kSpanCells) return false;
+        for (int64_t cx = x0; cx <= x1; ++cx)
+            for (int64_t cy = y0; cy <= y1; ++cy)
+                listed.push_back({(uint64_t(uint32_t(int32_t(cx))) << 32) | uint32_t(int32_t(cy)), i});
+    }
+    std::sort(listed.begin(), listed.end());
+    util::InterruptPoint point(1024);
+    for (size_t a = 0; a < listed.size();) {
+        size_t end = a + 1;
+        while (end < listed.size() && listed[end].first == listed[a].first) ++end;
+        if (end - a > kCellLoad) return false;
+        for (size_t p = a; p < end; ++p) {
+            point.step();
+            const util::IndexBox box = index_box(boxes[listed[p].second]);
+            for (size_t q = p + 1; q < end; ++q)
+                if (box.overlaps(index_box(boxes[listed[q].second]))) sets.join(listed[p].second, listed[q].second);
+        }
+        a = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bool sweep_only) {
@@ -201,11 +249,13 @@ Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bo
         proper = proper && boxes[i].min.x <= boxes[i].max.x && boxes[i].min.y <= boxes[i].max.y;
     }
     util::DisjointSets sets(n);
-    // Pair by pair first; on dense overlap (more than a few dozen contacts
-    // a box on average) the sweep takes over.
+    // A handful pair by pair; then the grid, while boxes are small and
+    // spread; then the index's pairs; on dense overlap (more than a few
+    // dozen contacts a box on average) the sweep takes over.
     if (!proper) join_by_index(boxes, ids, sets, SIZE_MAX);
-    else if (!sweep_only && ids.size() <= kAllPairsUpTo) join_all_pairs(boxes, ids, sets);
-    else if (sweep_only || !join_by_index(boxes, ids, sets, 32 * ids.size() + 4096))
+    else if (sweep_only) join_by_sweep(boxes, ids, sets);
+    else if (ids.size() <= kAllPairsUpTo) join_all_pairs(boxes, ids, sets);
+    else if (!join_by_grid(boxes, ids, sets) && !join_by_index(boxes, ids, sets, 32 * ids.size() + 4096))
         join_by_sweep(boxes, ids, sets);
     // Clusters numbered by first entry, then a counting sort of the entries
     // by cluster (stable, so each cluster stays ascending).

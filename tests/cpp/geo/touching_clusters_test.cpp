@@ -4,6 +4,7 @@
 // finding the contacts (pairs from the box index, the sweep).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -112,5 +113,37 @@ TEST(TouchingClusters, DenseOverlapEqualsTheAllPairsClosure) {
             EXPECT_EQ(got, want) << "round " << round;
         }
         EXPECT_GT(want.size(), 1u);
+    }
+}
+
+// Spread boxes as a layout has them (a quarter covered, sides 1-500, off
+// grid, either side of the origin), many of them sharing an edge with a
+// neighbour, a few far larger than the rest: the grid's cells, their
+// borders and its giving up on a box that covers many cells.
+TEST(TouchingClusters, SpreadBoxesEqualTheAllPairsClosure) {
+    std::mt19937 rng(79);
+    for (int round = 0; round < 4; ++round) {
+        const int n = 1500 + static_cast<int>(rng() % 1500);
+        const int field = static_cast<int>(std::sqrt(n * 250.0 * 250.0 / 0.2877));
+        std::uniform_int_distribution<int> pos(-field / 2, field / 2), side(1, 500);
+        std::vector<AABB> boxes;
+        std::vector<char> take;
+        for (int i = 0; i < n; ++i) {
+            const int x = pos(rng), y = pos(rng);
+            if (round % 2 == 1 && i == n / 2) {
+                boxes.push_back({{x, y}, {x + field / 2, y + 40}});  // one box across many cells
+            } else if (i > 0 && rng() % 4 == 0) {
+                const AABB& last = boxes.back();  // sharing the previous box's right edge
+                boxes.push_back({{last.max.x, y}, {last.max.x + side(rng), y + side(rng)}});
+            } else {
+                boxes.push_back({{x, y}, {x + side(rng), y + side(rng)}});
+            }
+            take.push_back(rng() % 9 != 0);
+        }
+        const Groups want = all_pairs(boxes, take);
+        Groups got;
+        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
+        EXPECT_EQ(got, want) << "round " << round;
+        EXPECT_LT(want.size(), static_cast<size_t>(n)) << "round " << round;
     }
 }
