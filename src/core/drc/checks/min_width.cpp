@@ -519,8 +519,9 @@ bool is_wide_box(const geo::Shape& s, uint32_t threshold) {
 // strips of the long edges facing each other span the box less a first
 // step at the start of each edge (the bisection from the edge's first
 // sample), and the unions keep of their ends the points at that step from
-// the corners along the right edge (strips across x) and the top edge
-// (strips across y), the outline listed as the boolean engine lists it.
+// the corners along the right edge (strips across x; the left edge too
+// when the box is narrow both ways) and the top edge (strips across y),
+// the outline listed as the boolean engine lists it.
 // A corner given twice (a closing vertex) is an edge of no length: its
 // corner is not probed, and the edge that starts there has its first
 // sample further in. The tests compare it with the full procedure on sizes
