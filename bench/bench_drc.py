@@ -86,10 +86,12 @@ def foundry_tech() -> Technology:
         os.unlink(path)
 
 
-def tech() -> Technology:
+def tech(width: bool = True, space: bool = True) -> Technology:
     t = Technology()
-    t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
-    t.add_rule(DrcRule.min_spacing_intra("M1.S", L1, SPACE))
+    if width:
+        t.add_rule(DrcRule.min_width("M1.W", L1, WIDTH))
+    if space:
+        t.add_rule(DrcRule.min_spacing_intra("M1.S", L1, SPACE))
     return t
 
 
@@ -114,17 +116,24 @@ def load_cell(rects) -> Cell:
     return lib.get_cell_by_name("top")
 
 
-def ours_run_drc(rects, t: Technology | None = None, cell: Cell | None = None) -> tuple[float, int]:
+def ours_run_drc(rects, t: Technology | None = None, cell: Cell | None = None,
+                 cpu: list[float] | None = None) -> tuple[float, int]:
+    """Wall time and violation count; `cpu` receives the CPU time."""
     cell = load_cell(rects) if cell is None else cell
     t = tech() if t is None else t
     gc.collect()
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     result = run_drc(cell, t)
     elapsed = time.perf_counter() - start
+    if cpu is not None:
+        cpu[:] = [time.process_time() - start_cpu]
     return elapsed, len(result)
 
 
-def klayout_checks(rects) -> tuple[float, int] | None:
+def klayout_checks(rects, split: list[float] | None = None,
+                   cpu: list[float] | None = None) -> tuple[float, int] | None:
+    """KLayout's flat width + space check; `split` receives the two times,
+    `cpu` the CPU time of both."""
     try:
         import klayout.db as kdb
     except ImportError:
@@ -133,11 +142,16 @@ def klayout_checks(rects) -> tuple[float, int] | None:
     for x0, y0, x1, y1 in rects:
         region.insert(kdb.Box(x0, y0, x1, y1))
     gc.collect()
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     width = region.width_check(WIDTH)
+    middle = time.perf_counter()
     space = region.space_check(SPACE)
-    elapsed = time.perf_counter() - start
-    return elapsed, width.count() + space.count()
+    end = time.perf_counter()
+    if cpu is not None:
+        cpu[:] = [time.process_time() - start_cpu]
+    if split is not None:
+        split[:] = [middle - start, end - middle]
+    return end - start, width.count() + space.count()
 
 
 def bench_run_drc(n: int, reading: str = "classic") -> None:
@@ -149,14 +163,25 @@ def bench_run_drc(n: int, reading: str = "classic") -> None:
         line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
                 f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f}")
     else:
-        ours, found = ours_run_drc(rects)
-        line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
-    peer = klayout_checks(rects)
+        cell = load_cell(rects)
+        cpu: list[float] = []
+        ours, found = ours_run_drc(rects, tech(), cell, cpu)
+        width, _ = ours_run_drc(rects, tech(space=False), cell)
+        space, _ = ours_run_drc(rects, tech(width=False), cell)
+        line = (f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s (cpu {cpu[0]:.2f} s; {found:,} violations; width "
+                f"alone {width:.2f} s, spacing alone {space:.2f} s)")
+    split: list[float] = []
+    peer_cpu: list[float] = []
+    peer = klayout_checks(rects, split, peer_cpu)
     if peer is None:
         print(line + "   KLayout not installed")
         return
     kt, kcount = peer
-    print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {ours / kt:5.2f}")
+    ratio = f"ratio {ours / kt:5.2f}"
+    if reading != "foundry":
+        ratio += f" (cpu {cpu[0] / peer_cpu[0]:5.2f})"
+    print(line + f"   KLayout width+space {kt:8.2f} s (cpu {peer_cpu[0]:.2f} s; {kcount:,} edge pairs; width "
+          f"{split[0]:.2f} s, space {split[1]:.2f} s)   {ratio}")
 
 
 def bench_add_shape(n: int, insertions: int) -> None:

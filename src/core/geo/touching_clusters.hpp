@@ -3,8 +3,9 @@
 // boxes touch or overlap, directly or through a chain of such entries. The
 // one clustering behind merged outlines (geo::Boundary::merged), the DRC
 // islands (width, same-layer spacing, enclosure) and the width probe's
-// strips. Candidate pairs come from util::SpatialIndex, so the cost grows
-// with the touching pairs, not with n^2.
+// strips. Contacts come pair by pair from util::SpatialIndex while they are
+// few (a sparse layout); on dense overlap a sweep over the boxes takes over
+// (n log n however many pairs touch).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,7 +41,8 @@ public:
     Iterator end() const { return {this, size()}; }
 
 private:
-    friend Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> take);
+    // Builds the clusters (geo/touching_clusters.cpp).
+    friend Clusters clusters_of(std::span<const AABB> boxes, std::span<const char> take, bool sweep_only);
     std::vector<uint32_t> members_;      // cluster after cluster
     std::vector<uint32_t> starts_{0};    // cluster k is members_[starts_[k], starts_[k + 1])
 };
@@ -49,6 +51,9 @@ private:
 // join no cluster): each ascending, clusters in the order of their first
 // entry.
 Clusters touching_clusters(std::span<const AABB> boxes, std::span<const char> take);
+// The same computed by the sweep alone, whatever the density: what dense
+// input ends in, for the tests to compare with the pairs.
+Clusters touching_clusters_swept(std::span<const AABB> boxes, std::span<const char> take);
 // The same with every entry taken.
 Clusters touching_clusters(std::span<const AABB> boxes);
 

@@ -1,8 +1,10 @@
 // The one clustering by touching boxes against the plain closure over every
 // pair, on random boxes that often touch only along an edge or at a corner
-// (closed boxes: that is contact), with entries left out.
+// (closed boxes: that is contact), with entries left out; both ways of
+// finding the contacts (pairs from the box index, the sweep).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -51,9 +53,11 @@ TEST(TouchingClusters, EqualTheAllPairsClosure) {
             take.push_back(rng() % 5 != 0);
         }
         const Groups want = all_pairs(boxes, take);
-        Groups got;
-        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
-        EXPECT_EQ(got, want) << "round " << round;
+        for (const Clusters& clusters : {touching_clusters(boxes, take), touching_clusters_swept(boxes, take)}) {
+            Groups got;
+            for (std::span<const uint32_t> c : clusters) got.emplace_back(c.begin(), c.end());
+            EXPECT_EQ(got, want) << "round " << round;
+        }
 
         // The island walk: the clusters, and each entry left out on its own,
         // in the order of their first entry.
@@ -79,4 +83,67 @@ TEST(TouchingClusters, EdgeAndCornerContactJoin) {
     EXPECT_EQ(std::vector<uint32_t>(c[0].begin(), c[0].end()), (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(std::vector<uint32_t>(c[1].begin(), c[1].end()), (std::vector<uint32_t>{3}));
     EXPECT_EQ(touching_clusters(std::vector<AABB>{}).size(), 0u);
+}
+
+// Dense overlap, where nearly every pair touches: stacks of identical
+// squares, boxes piled on a small spot, long thin bars crossed by short
+// ones (a box covering many stored ones), with a few boxes far off.
+TEST(TouchingClusters, DenseOverlapEqualsTheAllPairsClosure) {
+    std::mt19937 rng(78);
+    for (int round = 0; round < 8; ++round) {
+        const int n = 300 + static_cast<int>(rng() % 900);
+        std::uniform_int_distribution<int> pos(0, 400 + 200 * round), len(0, 150), kind(0, 9);
+        std::vector<AABB> boxes;
+        std::vector<char> take;
+        for (int i = 0; i < n; ++i) {
+            const int x = pos(rng), y = pos(rng);
+            switch (kind(rng)) {
+                case 0: boxes.push_back({{100, 100}, {160, 160}}); break;  // identical squares
+                case 1: boxes.push_back({{x, y}, {x + 2000, y + 2}}); break;   // long thin bars
+                case 2: boxes.push_back({{x, y}, {x + 2, y + 600}}); break;    // and their crossings
+                case 3: boxes.push_back({{x * 20, y * 20}, {x * 20 + 3, y * 20 + 3}}); break;  // far off
+                default: boxes.push_back({{x, y}, {x + len(rng), y + len(rng)}});
+            }
+            take.push_back(rng() % 7 != 0);
+        }
+        const Groups want = all_pairs(boxes, take);
+        for (const Clusters& clusters : {touching_clusters(boxes, take), touching_clusters_swept(boxes, take)}) {
+            Groups got;
+            for (std::span<const uint32_t> c : clusters) got.emplace_back(c.begin(), c.end());
+            EXPECT_EQ(got, want) << "round " << round;
+        }
+        EXPECT_GT(want.size(), 1u);
+    }
+}
+
+// Spread boxes as a layout has them (a quarter covered, sides 1-500, off
+// grid, either side of the origin), many of them sharing an edge with a
+// neighbour, a few far larger than the rest: the grid's cells, their
+// borders and its giving up on a box that covers many cells.
+TEST(TouchingClusters, SpreadBoxesEqualTheAllPairsClosure) {
+    std::mt19937 rng(79);
+    for (int round = 0; round < 4; ++round) {
+        const int n = 1500 + static_cast<int>(rng() % 1500);
+        const int field = static_cast<int>(std::sqrt(n * 250.0 * 250.0 / 0.2877));
+        std::uniform_int_distribution<int> pos(-field / 2, field / 2), side(1, 500);
+        std::vector<AABB> boxes;
+        std::vector<char> take;
+        for (int i = 0; i < n; ++i) {
+            const int x = pos(rng), y = pos(rng);
+            if (round % 2 == 1 && i == n / 2) {
+                boxes.push_back({{x, y}, {x + field / 2, y + 40}});  // one box across many cells
+            } else if (i > 0 && rng() % 4 == 0) {
+                const AABB& last = boxes.back();  // sharing the previous box's right edge
+                boxes.push_back({{last.max.x, y}, {last.max.x + side(rng), y + side(rng)}});
+            } else {
+                boxes.push_back({{x, y}, {x + side(rng), y + side(rng)}});
+            }
+            take.push_back(rng() % 9 != 0);
+        }
+        const Groups want = all_pairs(boxes, take);
+        Groups got;
+        for (std::span<const uint32_t> c : touching_clusters(boxes, take)) got.emplace_back(c.begin(), c.end());
+        EXPECT_EQ(got, want) << "round " << round;
+        EXPECT_LT(want.size(), static_cast<size_t>(n)) << "round " << round;
+    }
 }

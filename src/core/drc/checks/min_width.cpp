@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "drc/checks/shared.hpp"
 #include "drc/checks/width_gauge.hpp"
@@ -46,6 +48,36 @@ std::vector<PolygonWithHolesF64> group(std::vector<PolygonF64>&& contours) {
 
 // ---- edge-perpendicular probe ------------------------------------------
 
+// How far along its two edges a convex corner of the ring is probed: as far
+// as a square of side w set in the corner reaches (0 at other corners).
+std::vector<double> corner_zones(const std::vector<Vector2>& ring, double w) {
+    const size_t n = ring.size();
+    std::vector<double> zone(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector2 a = ring[i] - ring[(i + n - 1) % n];
+        const Vector2 b = ring[(i + 1) % n] - ring[i];
+        const double c = a.cross(b);
+        if (c <= 1e-8) continue;
+        const double theta = std::atan2(c, a.dot(b));
+        const double alpha = std::numbers::pi - theta;
+        const double sh = std::sin(alpha / 2.0);
+        if (sh > 1e-9) zone[i] = w / sh;
+    }
+    return zone;
+}
+
+// The probe's sample step along an edge, for the rule width w.
+double sample_step(double w) { return std::clamp(w / 4.0, 2.0, 16.0); }
+
+// Where a run of narrow samples that begins with the edge's first sample
+// `first` starts: the bisection towards the edge's start, every midpoint
+// narrow.
+double run_start(double first) {
+    double lo = 0.0, hi = first;
+    while (std::fabs(hi - lo) > 0.1) hi = 0.5 * (lo + hi);
+    return hi;
+}
+
 struct Edge {
     Vector2 start, dir;
     double min_x, min_y, max_x, max_y;
@@ -77,27 +109,19 @@ public:
         }
     }
 
-    std::vector<PolygonF64> strips(double r) {
+    // thin: leave out the samples inside straight axis-parallel runs (see
+    // emit_strip).
+    std::vector<PolygonF64> strips(double r, bool thin) {
         std::vector<PolygonF64> out;
-        const double s = std::clamp(w_ / 4.0, 2.0, 16.0);
+        const double s = sample_step(w_);
         size_t edge_id = 0;
         util::InterruptPoint point(64);
         for (const auto& ring : rings_) {
             const size_t n = ring.size();
-            std::vector<double> zone(n, 0.0);
-            for (size_t i = 0; i < n; ++i) {
-                const Vector2 a = ring[i] - ring[(i + n - 1) % n];
-                const Vector2 b = ring[(i + 1) % n] - ring[i];
-                const double c = a.cross(b);
-                if (c <= 1e-8) continue;
-                const double theta = std::atan2(c, a.dot(b));
-                const double alpha = std::numbers::pi - theta;
-                const double sh = std::sin(alpha / 2.0);
-                if (sh > 1e-9) zone[i] = w_ / sh;
-            }
+            const std::vector<double> zone = corner_zones(ring, w_);
             for (size_t k = 0; k < n; ++k, ++edge_id) {
                 point.step();
-                probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, out);
+                probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, thin, out);
             }
         }
         return out;
@@ -106,7 +130,8 @@ public:
 private:
     static constexpr size_t kIndexFrom = 32;
 
-    void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, std::vector<PolygonF64>& out) {
+    void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, bool thin,
+                    std::vector<PolygonF64>& out) {
         const double len = e.dir.length();
         if (len < 1e-9) return;
         // Sample positions from the two corner zones.
@@ -148,7 +173,7 @@ private:
                 (is_narrow(probe(mid)) ? lo : hi) = mid;
             }
             const double b = lo;
-            emit_strip(a, b, r, out);
+            emit_strip(a, b, r, thin, out);
             i = j + 1;
         }
     }
@@ -192,20 +217,100 @@ private:
 
     bool is_narrow(double distance) const { return distance + 0.0001 < w_ - 1e-6; }
 
-    void emit_strip(double a, double b, double r, std::vector<PolygonF64>& out) const {
+    // A strip sampled every r along the edge: its base on the edge, its far
+    // side where each sample's normal meets the opposite outline.
+    //
+    // When the strip only goes on into a union (thin), the samples strictly
+    // inside a run of three or more that share their x (or their y) are left
+    // out: such a run is a straight line in the union's integer coordinates
+    // as well (equal doubles scale to equal integers), where the boolean
+    // engine drops its inner points before anything else, so the union is
+    // the same. Along an axis-parallel edge facing an axis-parallel outline
+    // (the rule on real layouts) a strip of hundreds of samples becomes four
+    // points.
+    void emit_strip(double a, double b, double r, bool thin, std::vector<PolygonF64>& out) const {
         std::vector<Vector2> base, far;
+        const bool steps = thin && find_steps(a, b, r);
+        double d = INFINITY;
+        size_t next_step = 0;
+        const auto probed = [&](size_t k) {
+            return next_step < step_samples_.size() && step_samples_[next_step] == k;
+        };
         for (size_t k = 0;; ++k) {
             const double t = a + static_cast<double>(k) * r;
             if (!(t <= b + r / 2)) break;
-            const double d = probe(t);
+            if (!steps || probed(k)) {
+                d = probe(t);
+                next_step += steps;
+            } else if (!probed(k + 1) && a + static_cast<double>(k + 1) * r <= b + r / 2) {
+                // Between two samples with the same answer: inside a straight
+                // run of both chains, which thinning drops.
+                continue;
+            }
             if (!is_narrow(d)) continue;
             const Vector2 p = start_ + u_ * t;
             base.push_back(p);
             far.push_back(p + n_ * (d + 0.0001));
         }
         if (base.size() < 2) return;
+        if (thin) {
+            drop_straight_run_insides(base);
+            drop_straight_run_insides(far);
+        }
         base.insert(base.end(), far.rbegin(), far.rend());
         out.emplace_back(std::move(base), geo::PolygonKind::Unclassified);
+    }
+
+    // Along an axis-parallel edge whose every candidate is axis-parallel
+    // too, the probe's answer is a step function of t: a candidate parallel
+    // to the edge is met at one and the same distance (the doubles involved
+    // do not depend on t: the edge's direction has an exact zero), one
+    // along the normal never, and which candidates are met changes only
+    // where a candidate's end passes. Then the samples next to each such
+    // place (two either side, far more than the rounding of the estimate)
+    // are probed, and every other sample repeats the answer of the sample
+    // before it. False (probe every sample) for any other edge.
+    bool find_steps(double a, double b, double r) const {
+        const bool vertical = u_.x == 0.0, horizontal = u_.y == 0.0;
+        if (!vertical && !horizontal) return false;
+        step_samples_.assign({0});
+        const double samples = std::floor((b + r / 2 - a) / r);
+        for (size_t id : candidates_) {
+            const Edge& c = edges_[id];
+            if (vertical ? c.dir.y == 0.0 : c.dir.x == 0.0) continue;  // along the normal: never met
+            if (vertical ? c.dir.x != 0.0 : c.dir.y != 0.0) return false;
+            // Where the normal passes the candidate's ends: lambda, linear in
+            // t, at 0 and 1.
+            const auto lambda = [&](double t) {
+                const Vector2 origin = start_ + u_ * t + n_ * 0.0001;
+                const double nd = n_.cross(c.dir);
+                return (c.start - origin).cross(n_) / nd;
+            };
+            const double l0 = lambda(a), l1 = lambda(a + r);
+            if (l1 == l0) return false;
+            for (const double bound : {0.0, 1.0}) {
+                const double k = std::floor((bound - l0) / (l1 - l0));
+                if (!(k > -3.0)) continue;
+                if (k > samples + 2.0) continue;
+                for (double j = std::max(k - 2.0, 0.0); j <= k + 3.0 && j <= samples; j += 1.0)
+                    step_samples_.push_back(static_cast<size_t>(j));
+            }
+        }
+        std::sort(step_samples_.begin(), step_samples_.end());
+        step_samples_.erase(std::unique(step_samples_.begin(), step_samples_.end()), step_samples_.end());
+        return true;
+    }
+
+    static void drop_straight_run_insides(std::vector<Vector2>& chain) {
+        if (chain.size() < 3) return;
+        size_t kept = 1;
+        for (size_t i = 1; i + 1 < chain.size(); ++i) {
+            const Vector2 p = chain[kept - 1], q = chain[i], n = chain[i + 1];
+            const bool straight = (p.x == q.x && q.x == n.x) || (p.y == q.y && q.y == n.y);
+            if (!straight) chain[kept++] = q;
+        }
+        chain[kept++] = chain.back();
+        chain.resize(kept);
     }
 
     std::vector<std::vector<Vector2>> rings_;
@@ -215,6 +320,7 @@ private:
     std::vector<double> samples_;
     std::vector<char> narrow_;
     std::vector<size_t> candidates_;
+    mutable std::vector<size_t> step_samples_;
     Vector2 u_, n_, start_;
 };
 
@@ -285,9 +391,12 @@ std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vec
     return out;
 }
 
-std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r) {
+std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r,
+                                     bool thin = false) {
     Prober prober(material_left_rings(region), w);
-    std::vector<PolygonF64> strips = prober.strips(r);
+    // Strips that go on into a union may be thinned; the raw ones are a
+    // result of their own.
+    std::vector<PolygonF64> strips = prober.strips(r, merge && thin);
     if (!merge) {
         std::erase_if(strips, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
         return strips;
@@ -302,7 +411,9 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, boo
     return probe_region(as_region(polygon), merge, w, resolution);
 }
 
-std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold) {
+namespace {
+
+std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold, bool thin) {
     const WidthParams prm = WidthParams::from_threshold(threshold);
     if (prm.reports_nothing()) return {};
     std::vector<PolygonWithHolesF64> candidates;
@@ -310,7 +421,7 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
         if (region.outer.signed_area() == 0) continue;
         for (PolygonWithHolesF64& c : geo::opening_losses(region, prm.half, prm.eps, prm.min_area))
             candidates.push_back(std::move(c));
-        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0)) {
+        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0, thin)) {
             PolygonWithHolesF64 c = as_region(p);
             if (c.outer.signed_area() < 0) c.outer = PolygonF64(p.to_ccw(), geo::PolygonKind::Unclassified);
             candidates.push_back(std::move(c));
@@ -327,11 +438,22 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
     return pieces;
 }
 
-std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
+std::vector<PolygonF64> width_regions_of_polygons(std::span<const PolygonF64> polygons, uint32_t threshold,
+                                                  bool thin) {
     std::vector<PolygonWithHolesF64> regions;
     regions.reserve(polygons.size());
     for (const PolygonF64& p : polygons) regions.push_back(as_region(p));
-    return check_min_width_regions(regions, threshold);
+    return width_regions(regions, threshold, thin);
+}
+
+}  // namespace
+
+std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold) {
+    return width_regions(regions, threshold, true);
+}
+
+std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
+    return width_regions_of_polygons(polygons, threshold, true);
 }
 
 std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const PolygonF64> polygons,
@@ -355,9 +477,130 @@ std::vector<Violation> check_min_width(const library::Cell& cell, uint16_t layer
     return min_width_of_shapes(shapes, cell.name, layer, datatype, rule, threshold);
 }
 
-std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
-                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
-                                           uint32_t threshold) {
+namespace {
+
+// The sides of a shape that is an axis-aligned box: a rectangle, or a
+// polygon of four corners (a fifth repeating the first allowed) whose edges
+// run alternately along x and y. Anything else: nullopt.
+std::optional<std::pair<int64_t, int64_t>> box_sides(const geo::Shape& s) {
+    if (const geo::Rectangle* r = s.rectangle()) {
+        const geo::AABB b = r->aabb();
+        return std::pair{std::abs(int64_t(b.max.x) - b.min.x), std::abs(int64_t(b.max.y) - b.min.y)};
+    }
+    const geo::Polygon* p = s.polygon();
+    if (!p) return std::nullopt;
+    std::span<const geo::Vertex> v = p->vertices();
+    if (v.size() == 5 && v[4] == v[0]) v = v.first(4);
+    if (v.size() != 4) return std::nullopt;
+    bool along_x = v[0].y == v[1].y;
+    for (size_t i = 0; i < 4; ++i, along_x = !along_x) {
+        const geo::Vertex a = v[i], b = v[(i + 1) % 4];
+        const bool ok = along_x ? (a.y == b.y && a.x != b.x) : (a.x == b.x && a.y != b.y);
+        if (!ok) return std::nullopt;
+    }
+    const geo::Vertex a = v[0], c = v[2];
+    return std::pair{std::abs(int64_t(c.x) - a.x), std::abs(int64_t(c.y) - a.y)};
+}
+
+// A box whose both sides reach the threshold is wide everywhere, and so is
+// any union of such boxes: every point of it lies in a member box, which
+// holds a threshold-sized square through the point. The opening gives the
+// union back, no probe from its outline meets an opposite outline closer
+// than the threshold (a normal into the material crosses the member box the
+// outline belongs to first), and nothing is reported.
+bool is_wide_box(const geo::Shape& s, uint32_t threshold) {
+    const auto sides = box_sides(s);
+    return sides && sides->first >= int64_t(threshold) && sides->second >= int64_t(threshold);
+}
+
+// The finding of a lone axis-aligned box narrower than the threshold,
+// computed without the boolean work, as the full procedure gives it: the
+// opening takes the whole box (no disc of the half width fits), the probe
+// strips of the long edges facing each other span the box less a first
+// step at the start of each edge (the bisection from the edge's first
+// sample), and the unions keep of their ends the points at that step from
+// the corners along the right edge (strips across x; the left edge too
+// when the box is narrow both ways) and the top edge (strips across y),
+// the outline listed as the boolean engine lists it.
+// A corner given twice (a closing vertex) is an edge of no length: its
+// corner is not probed, and the edge that starts there has its first
+// sample further in. The tests compare it with the full procedure on sizes
+// up to 600, every corner listing and off-grid positions.
+//
+// nullopt, for the full procedure, wherever that account is not known to
+// hold exactly: small thresholds (the probe's step floor), large ones (the
+// opening's margin below 2 half), sides next to the length a probed edge
+// needs for a sample, strips near the smallest area kept, coordinates
+// where double rounding reaches the boolean engine's grid.
+struct BoxFinding {
+    PolygonF64 outline;
+    double width;
+};
+
+std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t threshold) {
+    if (threshold < 16 || threshold > 4096) return std::nullopt;
+    const geo::Polygon* p = s.polygon();
+    if (!p || !box_sides(s)) return std::nullopt;
+    const geo::AABB b = p->aabb();
+    constexpr int64_t kReach = int64_t{1} << 26;
+    for (const int64_t c : {int64_t(b.min.x), int64_t(b.min.y), int64_t(b.max.x), int64_t(b.max.y)})
+        if (c < -kReach || c > kReach) return std::nullopt;
+    const int64_t t = threshold, sx = int64_t(b.max.x) - b.min.x, sy = int64_t(b.max.y) - b.min.y;
+    const bool across_x = sx < t, across_y = sy < t;
+    if (!across_x && !across_y) return std::nullopt;
+    const WidthParams prm = WidthParams::from_threshold(threshold);
+    const double step = sample_step(prm.w);
+    // A probed edge has samples from 3/4 of a step on; strips must clear
+    // the kept-area floors with room to spare.
+    const auto probed = [&](int64_t along, int64_t across) {
+        return double(along) >= 0.75 * step + 1.0 &&
+               double(across) * double(along - 2) > 2.0 * std::max(prm.min_area, 1.0) + 2.0;
+    };
+    if (across_x && !probed(sy, sx)) return std::nullopt;
+    if (across_y && !probed(sx, sy)) return std::nullopt;
+    // The first step of each side's edge (by the way it runs round the
+    // counter-clockwise ring: right edge up, top edge left, ...).
+    const std::vector<Vector2> ring = PolygonF64::from_polygon(*p).to_ccw();
+    const std::vector<double> zone = corner_zones(ring, prm.w);
+    double right = NAN, top = NAN, left = NAN, bottom = NAN;
+    const size_t n = ring.size();
+    for (size_t k = 0; k < n; ++k) {
+        const Vector2 d = ring[(k + 1) % n] - ring[k];
+        const double len = d.length();
+        if (len < 1e-9) continue;
+        const double z_start = zone[k], z_end = zone[(k + 1) % n];
+        // The edge's first sample, as the probe places it.
+        double first;
+        if (z_start > step / 2) first = step / 2;
+        else if (z_end > step / 2) first = std::fmax(len - z_end, step / 2);
+        else return std::nullopt;
+        const double a = run_start(first);
+        (d.y > 0 ? right : d.x < 0 ? top : d.y < 0 ? left : bottom) = a;
+    }
+    if (std::isnan(right) || std::isnan(top) || std::isnan(left) || std::isnan(bottom)) return std::nullopt;
+    const double x0 = b.min.x, y0 = b.min.y, x1 = b.max.x, y1 = b.max.y;
+    // A point where a strip ends: on the boolean engine's grid.
+    const auto grid = [](double v) {
+        return static_cast<double>(std::llround(v * geo::clipper::kFloatScale)) / geo::clipper::kFloatScale;
+    };
+    right = grid(y0 + right) - y0;
+    top = x1 - grid(x1 - top);
+    left = y1 - grid(y1 - left);
+    bottom = grid(x0 + bottom) - x0;
+    std::vector<Vector2> v;
+    if (across_x && across_y)
+        v = {{x0, y1 - left}, {x0, y0 + right}, {x0, y0}, {x1, y0}, {x1, y0 + right},
+             {x1, y1 - left}, {x1, y1}, {x1 - top, y1}, {x0 + bottom, y1}, {x0, y1}};
+    else if (across_x)
+        v = {{x1, y0 + right}, {x1, y1 - left}, {x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
+    else
+        v = {{x0, y0}, {x1, y0}, {x1, y1}, {x1 - top, y1}, {x0 + bottom, y1}, {x0, y1}};
+    return BoxFinding{PolygonF64(std::move(v), geo::PolygonKind::Unclassified), double(std::min(sx, sy))};
+}
+
+std::vector<Violation> width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                       uint16_t layer, uint16_t datatype, const DRCRule& rule, uint32_t threshold,
+                                       bool shortcuts) {
     std::vector<Violation> out;
     const double w = static_cast<double>(threshold);
     const auto report = [&](ViolationGeometry geometry, double m) {
@@ -391,12 +634,12 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         } else if (const geo::Polygon* p = s.polygon()) {
             const PolygonF64 f = PolygonF64::from_polygon(*p);
             const PolygonWithHolesF64 island = as_region(f);
-            report_regions(check_min_width_poly(std::span(&f, 1), threshold), std::span(&island, 1));
+            report_regions(width_regions_of_polygons(std::span(&f, 1), threshold, shortcuts), std::span(&island, 1));
         } else if (const geo::Path* path = s.path()) {
             const std::vector<PolygonF64> segments = path->segment_polygons();
             std::vector<PolygonWithHolesF64> islands;
             for (const PolygonF64& g : segments) islands.push_back(as_region(g));
-            report_regions(check_min_width_poly(segments, threshold), islands);
+            report_regions(width_regions_of_polygons(segments, threshold, shortcuts), islands);
         }
     };
 
@@ -419,7 +662,16 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
     util::InterruptPoint point(16);
     geo::for_each_touching_cluster(boxes, take, [&](std::span<const uint32_t> cluster) {
         point.step();
+        if (shortcuts &&
+            std::all_of(cluster.begin(), cluster.end(), [&](uint32_t k) { return is_wide_box(shapes[k], threshold); }))
+            return;
         if (cluster.size() == 1) {
+            if (shortcuts) {
+                if (std::optional<BoxFinding> f = lone_thin_box_finding(shapes[cluster[0]], threshold)) {
+                    report(ViolationRegion{std::move(f->outline)}, f->width);
+                    return;
+                }
+            }
             judge_alone(shapes[cluster[0]]);
             return;
         }
@@ -428,9 +680,23 @@ std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, s
         all.resize(members.size());
         std::iota(all.begin(), all.end(), 0u);
         for (const PolygonWithHolesF64& r : geo::unite_cluster_f64(members, all))
-            report_regions(check_min_width_regions(std::span(&r, 1), threshold), std::span(&r, 1));
+            report_regions(width_regions(std::span(&r, 1), threshold, shortcuts), std::span(&r, 1));
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<Violation> min_width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,
+                                           uint16_t layer, uint16_t datatype, const DRCRule& rule,
+                                           uint32_t threshold) {
+    return width_of_shapes(shapes, cell_name, layer, datatype, rule, threshold, true);
+}
+
+std::vector<Violation> min_width_of_shapes_unabridged(std::span<const geo::Shape> shapes,
+                                                      std::string_view cell_name, uint16_t layer, uint16_t datatype,
+                                                      const DRCRule& rule, uint32_t threshold) {
+    return width_of_shapes(shapes, cell_name, layer, datatype, rule, threshold, false);
 }
 
 }  // namespace qel::drc::checks

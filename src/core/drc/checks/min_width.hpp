@@ -51,6 +51,14 @@ std::vector<rules::Violation> min_width_of_shapes(std::span<const geo::Shape> sh
                                                   uint16_t layer, uint16_t datatype, const rules::DRCRule& rule,
                                                   uint32_t threshold);
 
+// The same without the shortcuts that decide boxes at a glance: every
+// island goes through the opening, the probe and the gauge. The reference
+// the shortcuts are tested against (they must give exactly its result).
+std::vector<rules::Violation> min_width_of_shapes_unabridged(std::span<const geo::Shape> shapes,
+                                                             std::string_view cell_name, uint16_t layer,
+                                                             uint16_t datatype, const rules::DRCRule& rule,
+                                                             uint32_t threshold);
+
 // The merged violation regions of each polygon judged on its own. Pure
 // geometry; the morphological detector of the Python layer and the
 // legalizer's width test.
