@@ -49,14 +49,150 @@ util::IndexBox box_of(const Edge& e, double grow) {
             util::ceil_to_i32(std::fmax(e.a.x, e.b.x) + grow), util::ceil_to_i32(std::fmax(e.a.y, e.b.y) + grow)};
 }
 
-util::SpatialIndex index_of(const std::vector<Edge>& edges) {
+std::vector<util::IndexBox> boxes_of(const std::vector<Edge>& edges) {
+    std::vector<util::IndexBox> out;
+    out.reserve(edges.size());
+    for (const Edge& e : edges) out.push_back(box_of(e, 0.0));
+    return out;
+}
+
+util::SpatialIndex index_of(const std::vector<util::IndexBox>& boxes) {
     util::SpatialIndex index;
     std::vector<util::SpatialIndex::Entry> entries;
-    entries.reserve(edges.size());
-    for (uint32_t i = 0; i < edges.size(); ++i) entries.push_back({box_of(edges[i], 0.0), i});
+    entries.reserve(boxes.size());
+    for (uint32_t i = 0; i < boxes.size(); ++i) entries.push_back({boxes[i], i});
     index.insert_many(entries);
     return index;
 }
+
+// Axis-parallel edges of one direction, for box queries: the edges lie in
+// columns along their run (an edge in every column it spans), each column
+// sorted by the edge's fixed coordinate. A query visits the columns its box
+// spans and, in each, the edges within its band (a binary search), and
+// reports each edge once (in the first column both span). Columns are about
+// as long as an edge, so most edges sit in one or two and a query costs a
+// few binary searches; a dense layout costs n log n to build.
+// `Run` is the axis the edges run along (x for horizontal edges).
+class AxisEdgeColumns {
+public:
+    struct Item {
+        int32_t fixed_lo, fixed_hi;  // the box across the run (at most 1 apart)
+        int32_t run_lo, run_hi;      // the box along the run
+        uint32_t id;
+    };
+
+    AxisEdgeColumns() = default;
+    AxisEdgeColumns(std::vector<Item> items) {
+        if (items.empty()) return;
+        int64_t lo = INT64_MAX, hi = INT64_MIN, total = 0;
+        for (const Item& it : items) {
+            lo = std::min<int64_t>(lo, it.run_lo);
+            hi = std::max<int64_t>(hi, it.run_hi);
+            total += int64_t(it.run_hi) - it.run_lo;
+        }
+        origin_ = lo;
+        // About one column per typical edge, and never more columns than
+        // twice the edges (a few long edges in a wide field).
+        const int64_t extent = hi - lo + 1, n = int64_t(items.size());
+        width_ = std::max<int64_t>({1, total / n, extent / (2 * n) + 1});
+        columns_ = extent / width_ + 1;
+        start_.assign(size_t(columns_) + 1, 0);
+        for (const Item& it : items)
+            for (int64_t c = column(it.run_lo); c <= column(it.run_hi); ++c) ++start_[size_t(c) + 1];
+        for (size_t c = 0; c < size_t(columns_); ++c) start_[c + 1] += start_[c];
+        entries_.resize(start_.back());
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (const Item& it : items)
+            for (int64_t c = column(it.run_lo); c <= column(it.run_hi); ++c) entries_[fill[size_t(c)]++] = it;
+        for (size_t c = 0; c < size_t(columns_); ++c)
+            std::sort(entries_.begin() + start_[c], entries_.begin() + start_[c + 1],
+                      [](const Item& a, const Item& b) { return a.fixed_lo < b.fixed_lo; });
+    }
+
+    bool empty() const { return entries_.empty(); }
+
+    // Every edge whose box meets [run_lo, run_hi] x [fixed_lo, fixed_hi].
+    template <class F>
+    void query(int32_t run_lo, int32_t run_hi, int32_t fixed_lo, int32_t fixed_hi, F&& f) const {
+        if (entries_.empty() || run_hi < run_lo || fixed_hi < fixed_lo) return;
+        const int64_t first = std::max<int64_t>(0, column(run_lo)), last = std::min(columns_ - 1, column(run_hi));
+        for (int64_t c = first; c <= last; ++c) {
+            const auto b = entries_.begin() + start_[size_t(c)], e = entries_.begin() + start_[size_t(c) + 1];
+            // fixed_hi <= fixed_lo + 1: start one below the band.
+            auto it = std::lower_bound(b, e, int64_t(fixed_lo) - 1,
+                                       [](const Item& x, int64_t v) { return x.fixed_lo < v; });
+            for (; it != e && it->fixed_lo <= fixed_hi; ++it) {
+                if (it->fixed_hi < fixed_lo || it->run_hi < run_lo || it->run_lo > run_hi) continue;
+                // Once only: in the first column the edge and the box share.
+                if (c != std::max<int64_t>(first, column(it->run_lo))) continue;
+                f(it->id);
+            }
+        }
+    }
+
+private:
+    int64_t column(int64_t v) const { return (v - origin_) / width_ - (v < origin_ ? 1 : 0); }
+
+    int64_t origin_ = 0, width_ = 1, columns_ = 0;
+    std::vector<uint32_t> start_;
+    std::vector<Item> entries_;
+};
+
+// The edges of a side in one index per direction: right, left, up, down
+// and oblique. Two facing edges run opposite ways, so an axis-parallel edge
+// faces only the opposite axis-parallel direction and oblique edges, and
+// perpendicular or parallel edges near it are never visited.
+class DirectedIndex {
+public:
+    DirectedIndex() = default;
+    DirectedIndex(const std::vector<Edge>& edges, const std::vector<util::IndexBox>& boxes) {
+        std::vector<AxisEdgeColumns::Item> axis[4];
+        std::vector<util::SpatialIndex::Entry> oblique;
+        for (uint32_t i = 0; i < edges.size(); ++i) {
+            const util::IndexBox& b = boxes[i];
+            const int c = class_of(edges[i]);
+            if (c == kOblique) oblique.push_back({b, i});
+            else if (c < 2) axis[c].push_back({b.min_y, b.max_y, b.min_x, b.max_x, i});
+            else axis[c].push_back({b.min_x, b.max_x, b.min_y, b.max_y, i});
+        }
+        for (int c = 0; c < 4; ++c) axis_[c] = AxisEdgeColumns(std::move(axis[c]));
+        if (!oblique.empty()) oblique_.insert_many(oblique);
+        has_oblique_ = !oblique.empty();
+    }
+
+    // Every edge whose box meets q (the closed boxes touch or overlap).
+    template <class F>
+    void query_all(const util::IndexBox& q, F&& f) const {
+        for (int c = 0; c < 4; ++c) query_class(c, q, f);
+        if (has_oblique_) oblique_.query(q, f);
+    }
+
+    // The edges whose boxes meet q and whose direction can face e's.
+    template <class F>
+    void query_facing(const Edge& e, const util::IndexBox& q, F&& f) const {
+        const int c = class_of(e);
+        if (c == kOblique) return query_all(q, f);
+        query_class(c ^ 1, q, f);
+        if (has_oblique_) oblique_.query(q, f);
+    }
+
+private:
+    static constexpr int kOblique = 4;
+    static int class_of(const Edge& e) {
+        const Vector2 d = e.b - e.a;
+        if (d.y == 0) return d.x > 0 ? 0 : 1;
+        if (d.x == 0) return d.y > 0 ? 2 : 3;
+        return kOblique;
+    }
+    template <class F>
+    void query_class(int c, const util::IndexBox& q, F&& f) const {
+        if (c < 2) axis_[c].query(q.min_x, q.max_x, q.min_y, q.max_y, f);
+        else axis_[c].query(q.min_y, q.max_y, q.min_x, q.max_x, f);
+    }
+    AxisEdgeColumns axis_[4];
+    util::SpatialIndex oblique_;
+    bool has_oblique_ = false;
+};
 
 Vector2 nearest_on(Vector2 p, Vector2 a, Vector2 b) {
     const Vector2 d = b - a;
@@ -129,28 +265,39 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
     const std::vector<Edge> ea = outline_edges(a, rings);
     const std::vector<Edge> eb_own = same ? std::vector<Edge>{} : outline_edges(b, rings);
     const std::vector<Edge>& eb = same ? ea : eb_own;
-    const util::SpatialIndex index = index_of(eb);
-    const util::SpatialIndex index_a = same ? util::SpatialIndex() : index_of(ea);
+    // Each edge's box, computed once: the loops below test them often.
+    const std::vector<util::IndexBox> boxes_a = boxes_of(ea);
+    const std::vector<util::IndexBox> boxes_b_own = same ? std::vector<util::IndexBox>{} : boxes_of(eb);
+    const std::vector<util::IndexBox>& boxes_b = same ? boxes_a : boxes_b_own;
+    const DirectedIndex index(eb, boxes_b);
+    const DirectedIndex index_a = same ? DirectedIndex() : DirectedIndex(ea, boxes_a);
     // Whether a point off the facing pair lies in material: read from the
     // outline nearest to it (the point is within half the limit of an
     // edge of the pair, so the outlines near it decide): in the material
     // when on the material side of that edge, or at a shared corner, of
     // both edges there (a convex corner) or of either (a concave one).
     // `only`: the edges of one island of side a alone.
+    // The edges near the point are read in list order (side a first), so
+    // that ties between equally near edges fall the same way every time.
+    std::vector<uint64_t> near_ids;
     std::vector<const Edge*> near;
     const auto in_material = [&](Vector2 p, double reach, std::optional<uint32_t> only) {
+        near_ids.clear();
         near.clear();
         const util::IndexBox q{util::floor_to_i32(p.x - reach), util::floor_to_i32(p.y - reach),
                                util::ceil_to_i32(p.x + reach), util::ceil_to_i32(p.y + reach)};
-        const auto take = [&](const std::vector<Edge>& list, uint32_t k) {
-            if (!only || list[k].island == *only) near.push_back(&list[k]);
+        const auto take = [&](uint64_t list, uint32_t k) {
+            const Edge& e = (list == 0 ? ea : eb)[k];
+            if (!only || e.island == *only) near_ids.push_back((list << 32) | k);
         };
         if (same) {
-            index.query(q, [&](uint32_t k) { take(ea, k); });
+            index.query_all(q, [&](uint32_t k) { take(0, k); });
         } else {
-            index_a.query(q, [&](uint32_t k) { take(ea, k); });
-            if (!only) index.query(q, [&](uint32_t k) { take(eb, k); });
+            index_a.query_all(q, [&](uint32_t k) { take(0, k); });
+            if (!only) index.query_all(q, [&](uint32_t k) { take(1, k); });
         }
+        std::sort(near_ids.begin(), near_ids.end());
+        for (uint64_t id : near_ids) near.push_back(&((id >> 32) == 0 ? ea : eb)[uint32_t(id)]);
         double best = std::numeric_limits<double>::infinity();
         Vector2 at;
         for (const Edge* e : near) {
@@ -161,11 +308,20 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
         if (near.empty() || best <= 0.0) return !near.empty();  // on an outline: not clear
         const auto left = [&](const Edge* e) { return (e->b - e->a).cross(p - e->a) > 0; };
         const Edge *in = nullptr, *out = nullptr, *mid = nullptr;
+        // Several features may be equally near (two corners at the same
+        // distance); any one of them decides, since material lies on one
+        // side of the outline only. The corner taken is the first nearest
+        // point found, and an edge that reaches its nearest point at
+        // another corner is no part of it.
         for (const Edge* e : near) {
-            if ((p - nearest_on(p, e->a, e->b)).length_squared() > best) continue;
-            if (e->b == at) in = e;
-            else if (e->a == at) out = e;
-            else mid = e;
+            const Vector2 c = nearest_on(p, e->a, e->b);
+            if ((p - c).length_squared() > best) continue;
+            if (c == e->b || c == e->a) {
+                if (c != at) continue;
+                (c == e->b ? in : out) = e;
+            } else {
+                mid = e;
+            }
         }
         if (mid) return left(mid);
         if (in && out) return (in->b - in->a).cross(out->b - out->a) > 0 ? left(in) && left(out) : left(in) || left(out);
@@ -173,8 +329,14 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
     };
     // The search box of e1: its reach on the measured side (for an
     // axis-parallel e1 only that half; a facing edge lies, in part, there).
-    const auto reach_of = [&](const Edge& e1) {
-        util::IndexBox q = box_of(e1, limit);
+    const int32_t grow = util::ceil_to_i32(limit);
+    const auto reach_of = [&](uint32_t i) {
+        const Edge& e1 = ea[i];
+        const util::IndexBox b = boxes_a[i];
+        const auto add = [](int32_t v, int64_t by) {
+            return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+        };
+        util::IndexBox q{add(b.min_x, -grow), add(b.min_y, -grow), add(b.max_x, grow), add(b.max_y, grow)};
         const Vector2 d = e1.b - e1.a;
         const Vector2 side_dir = material ? Vector2{-d.y, d.x} : Vector2{d.y, -d.x};
         if (d.y == 0 && side_dir.y > 0) q.min_y = util::floor_to_i32(e1.a.y);
@@ -183,44 +345,20 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
         if (d.x == 0 && side_dir.x < 0) q.max_x = util::ceil_to_i32(e1.a.x);
         return q;
     };
-    // Small islands (most of a layer) ask the index once for all their
-    // edges; an island of many edges asks per edge.
-    constexpr uint32_t kPerIsland = 16;
-    std::vector<uint32_t> hits, shared;
-    uint32_t group_end = 0;
-    bool grouped = false;
+    // Each edge asks only the directions that can face it (an axis-parallel
+    // edge: the opposite direction and the oblique edges), over the
+    // measured half of its reach.
+    std::vector<uint32_t> hits;
     util::InterruptPoint point(64);
     for (uint32_t i = 0; i < ea.size(); ++i) {
         point.step();
         const Edge& e1 = ea[i];
-        const util::IndexBox q = reach_of(e1);
-        if (i >= group_end) {
-            group_end = i + 1;
-            while (group_end < ea.size() && ea[group_end].island == e1.island) ++group_end;
-            shared.clear();
-            grouped = group_end - i <= kPerIsland;
-            if (grouped) {
-                util::IndexBox all = q;
-                for (uint32_t k = i + 1; k < group_end; ++k) {
-                    const util::IndexBox r = reach_of(ea[k]);
-                    all = {std::min(all.min_x, r.min_x), std::min(all.min_y, r.min_y), std::max(all.max_x, r.max_x),
-                           std::max(all.max_y, r.max_y)};
-                }
-                index.query(all, [&](uint32_t j) { shared.push_back(j); });
-                std::sort(shared.begin(), shared.end());
-            }
-        }
         hits.clear();
-        if (grouped) {
-            for (uint32_t j : shared)
-                if ((!same || j > i) && q.overlaps(box_of(eb[j], 0.0))) hits.push_back(j);
-        } else {
-            index.query(q, [&](uint32_t j) {
-                if (!same || j > i) hits.push_back(j);
-            });
-            // Pairs in edge order, whatever order the index visits them in.
-            std::sort(hits.begin(), hits.end());
-        }
+        index.query_facing(e1, reach_of(i), [&](uint32_t j) {
+            if (!same || j > i) hits.push_back(j);
+        });
+        // Pairs in edge order, whatever order the index visits them in.
+        std::sort(hits.begin(), hits.end());
         for (uint32_t j : hits) {
             const Edge& e2 = eb[j];
             const Vector2 d1 = e1.b - e1.a, d2 = e2.b - e2.a;
@@ -306,7 +444,7 @@ double outline_distance(const PolygonWithHolesF64& a, std::span<const PolygonWit
     uint32_t rings = 0;
     const std::vector<Edge> ea = outline_edges(std::span(&a, 1), rings);
     const std::vector<Edge> eb = outline_edges(b, rings);
-    const util::SpatialIndex index = index_of(eb);
+    const util::SpatialIndex index = index_of(boxes_of(eb));
     double best = std::numeric_limits<double>::infinity();
     for (const Edge& e1 : ea)
         index.query(box_of(e1, limit), [&](uint32_t j) {
