@@ -17,9 +17,9 @@ The layout reaches both tools through one GDSII file written by KLayout.
 With --reading foundry the rules are those of a technology loaded by
 load_technology (the foundry reading: merged material, facing-edge gaps);
 run_drc then also runs the classic reading of the same rules on the same
-cell and prints foundry / classic. The insertion benchmark keeps the
-classic reading (under the foundry reading the automatic check runs the
-plain procedure).
+cell and prints foundry / classic; the insertion benchmark then also runs
+the automatic check under the foundry reading (its local recheck) against
+the plain before/after procedure of that reading.
 
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
                     [--insertions 300] [--reading classic|foundry] [--quick]
@@ -159,11 +159,12 @@ def bench_run_drc(n: int, reading: str = "classic") -> None:
     print(line + f"   KLayout width+space {kt:8.2f} s ({kcount:,} edge pairs)   ratio {ours / kt:5.2f}")
 
 
-def bench_add_shape(n: int, insertions: int) -> None:
+def bench_add_shape(n: int, insertions: int, reading: str = "classic") -> None:
     rects = random_rects(n + insertions, seed=7 * n + 1)
     base, extra = rects[:n], rects[n:]
     checked = load_cell(base)
-    checked.attach_tech(tech())
+    t = foundry_tech() if reading == "foundry" else tech()
+    checked.attach_tech(t)
     plain = load_cell(base)
     # Both cells pay their one-off keep-out compaction before timing starts.
     checked.add_shape(L1, Shape.rect(*extra[0]), check=False)
@@ -182,14 +183,14 @@ def bench_add_shape(n: int, insertions: int) -> None:
     first = with_check[0]
     rest = with_check[1:]
     share = [a - b for a, b in zip(rest, without[1:])]
-    t = tech()
     start = time.perf_counter()
     run_drc(checked, t)
     run_drc(checked, t)
     plain_ms = (time.perf_counter() - start) * 1e3
     mean_ms = statistics.mean(rest) * 1e3
     share_ms = statistics.mean(share) * 1e3
-    print(f"add_shape into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
+    label = " (foundry reading)" if reading == "foundry" else ""
+    print(f"add_shape{label} into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
           f"mean {mean_ms:7.3f} ms (median {statistics.median(rest) * 1e3:7.3f}, max {max(rest) * 1e3:7.3f}); "
           f"without the check {statistics.mean(without[1:]) * 1e3:7.3f} ms, so the check's share is "
           f"{share_ms:6.3f} ms; {warned} warnings in {len(rest) + 1} insertions.   plain before/after "
@@ -210,6 +211,8 @@ def main() -> None:
         bench_run_drc(n, a.reading)
     for n in insert_sizes:
         bench_add_shape(n, a.insertions)
+        if a.reading == "foundry":
+            bench_add_shape(n, a.insertions, "foundry")
 
 
 if __name__ == "__main__":
