@@ -26,14 +26,17 @@ struct Edge {
 
 std::vector<Edge> outline_edges(std::span<const PolygonWithHolesF64> islands, uint32_t& ring_counter) {
     std::vector<Edge> out;
-    const auto push = [&](std::vector<Vector2> ring, bool ccw, uint32_t island) {
+    const auto push = [&](const std::vector<Vector2>& ring, bool ccw, uint32_t island) {
+        const size_t n = ring.size();
         double area2 = 0.0;
-        for (size_t i = 0; i < ring.size(); ++i) area2 += ring[i].cross(ring[(i + 1) % ring.size()]);
+        for (size_t i = 0; i < n; ++i) area2 += ring[i].cross(ring[(i + 1) % n]);
         if (area2 == 0.0) return;
-        if ((area2 > 0) != ccw) std::reverse(ring.begin(), ring.end());
+        // The ring as wound the wanted way round, read in place.
+        const bool reversed = (area2 > 0) != ccw;
+        const auto at = [&](size_t i) -> const Vector2& { return ring[reversed ? n - 1 - i : i]; };
         const uint32_t r = ring_counter++;
-        for (size_t i = 0; i < ring.size(); ++i) {
-            const Vector2 p = ring[i], q = ring[(i + 1) % ring.size()];
+        for (size_t i = 0; i < n; ++i) {
+            const Vector2 p = at(i), q = at((i + 1) % n);
             if ((q - p).length_squared() > 1e-18) out.push_back({p, q, island, r});
         }
     };
@@ -65,15 +68,13 @@ util::SpatialIndex index_of(const std::vector<util::IndexBox>& boxes) {
     return index;
 }
 
-// Axis-parallel edges of one direction, for box queries: the edges lie in
-// columns along their run (an edge in every column it spans), each column
-// sorted by the edge's fixed coordinate. A query visits the columns its box
-// spans and, in each, the edges within its band (a binary search), and
-// reports each edge once (in the first column both span). Columns are about
-// as long as an edge, so most edges sit in one or two and a query costs a
-// few binary searches; a dense layout costs n log n to build.
-// `Run` is the axis the edges run along (x for horizontal edges).
-class AxisEdgeColumns {
+// Axis-parallel edges of one direction, for box queries: a grid of cells
+// about as long as a typical edge (at most about two cells an edge), each
+// edge in the cells of its row (by its fixed coordinate) that its run
+// spans. A query reads the few cells its box spans, each found by index,
+// and reports each edge once (in the first column it shares with the box).
+// Building is a counting sort: linear in the edges.
+class AxisEdgeGrid {
 public:
     struct Item {
         int32_t fixed_lo, fixed_hi;  // the box across the run (at most 1 apart)
@@ -81,59 +82,63 @@ public:
         uint32_t id;
     };
 
-    AxisEdgeColumns() = default;
-    AxisEdgeColumns(std::vector<Item> items) {
+    AxisEdgeGrid() = default;
+    explicit AxisEdgeGrid(const std::vector<Item>& items) {
         if (items.empty()) return;
-        int64_t lo = INT64_MAX, hi = INT64_MIN, total = 0;
+        int64_t r0 = INT64_MAX, r1 = INT64_MIN, f0 = INT64_MAX, f1 = INT64_MIN, total = 0;
         for (const Item& it : items) {
-            lo = std::min<int64_t>(lo, it.run_lo);
-            hi = std::max<int64_t>(hi, it.run_hi);
+            r0 = std::min<int64_t>(r0, it.run_lo), r1 = std::max<int64_t>(r1, it.run_hi);
+            f0 = std::min<int64_t>(f0, it.fixed_lo), f1 = std::max<int64_t>(f1, it.fixed_hi);
             total += int64_t(it.run_hi) - it.run_lo;
         }
-        origin_ = lo;
-        // About one column per typical edge, and never more columns than
-        // twice the edges (a few long edges in a wide field).
-        const int64_t extent = hi - lo + 1, n = int64_t(items.size());
-        width_ = std::max<int64_t>({1, total / n, extent / (2 * n) + 1});
-        columns_ = extent / width_ + 1;
-        start_.assign(size_t(columns_) + 1, 0);
+        run0_ = r0, fixed0_ = f0;
+        const int64_t n = int64_t(items.size());
+        int64_t side = std::max<int64_t>(1, total / n);
+        const double cells = (double((r1 - r0) / side) + 1) * (double((f1 - f0) / side) + 1);
+        if (const double cap = 2.0 * double(n) + 16; cells > cap)
+            side = int64_t(std::ceil(double(side) * std::sqrt(cells / cap))) + 1;
+        side_ = side;
+        cols_ = (r1 - r0) / side + 1;
+        rows_ = (f1 - f0) / side + 1;
+        start_.assign(size_t(cols_ * rows_) + 1, 0);
         for (const Item& it : items)
-            for (int64_t c = column(it.run_lo); c <= column(it.run_hi); ++c) ++start_[size_t(c) + 1];
-        for (size_t c = 0; c < size_t(columns_); ++c) start_[c + 1] += start_[c];
+            for (int64_t c = col(it.run_lo); c <= col(it.run_hi); ++c) ++start_[cell(row(it.fixed_lo), c) + 1];
+        for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
         entries_.resize(start_.back());
         std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
         for (const Item& it : items)
-            for (int64_t c = column(it.run_lo); c <= column(it.run_hi); ++c) entries_[fill[size_t(c)]++] = it;
-        for (size_t c = 0; c < size_t(columns_); ++c)
-            std::sort(entries_.begin() + start_[c], entries_.begin() + start_[c + 1],
-                      [](const Item& a, const Item& b) { return a.fixed_lo < b.fixed_lo; });
+            for (int64_t c = col(it.run_lo); c <= col(it.run_hi); ++c) entries_[fill[cell(row(it.fixed_lo), c)]++] = it;
     }
-
-    bool empty() const { return entries_.empty(); }
 
     // Every edge whose box meets [run_lo, run_hi] x [fixed_lo, fixed_hi].
     template <class F>
     void query(int32_t run_lo, int32_t run_hi, int32_t fixed_lo, int32_t fixed_hi, F&& f) const {
         if (entries_.empty() || run_hi < run_lo || fixed_hi < fixed_lo) return;
-        const int64_t first = std::max<int64_t>(0, column(run_lo)), last = std::min(columns_ - 1, column(run_hi));
-        for (int64_t c = first; c <= last; ++c) {
-            const auto b = entries_.begin() + start_[size_t(c)], e = entries_.begin() + start_[size_t(c) + 1];
-            // fixed_hi <= fixed_lo + 1: start one below the band.
-            auto it = std::lower_bound(b, e, int64_t(fixed_lo) - 1,
-                                       [](const Item& x, int64_t v) { return x.fixed_lo < v; });
-            for (; it != e && it->fixed_lo <= fixed_hi; ++it) {
-                if (it->fixed_hi < fixed_lo || it->run_hi < run_lo || it->run_lo > run_hi) continue;
-                // Once only: in the first column the edge and the box share.
-                if (c != std::max<int64_t>(first, column(it->run_lo))) continue;
-                f(it->id);
+        // An edge sits in the row of its fixed_lo, at most 1 below fixed_hi.
+        const int64_t c0 = std::max<int64_t>(0, col(run_lo)), c1 = std::min(cols_ - 1, col(run_hi));
+        const int64_t w0 = std::max<int64_t>(0, row(int64_t(fixed_lo) - 1)), w1 = std::min(rows_ - 1, row(fixed_hi));
+        for (int64_t w = w0; w <= w1; ++w)
+            for (int64_t c = c0; c <= c1; ++c) {
+                const size_t k = cell(w, c);
+                for (uint32_t e = start_[k]; e < start_[k + 1]; ++e) {
+                    const Item& it = entries_[e];
+                    if (it.fixed_hi < fixed_lo || it.fixed_lo > fixed_hi || it.run_hi < run_lo || it.run_lo > run_hi)
+                        continue;
+                    // Once only: in the first column the edge and the box share.
+                    if (c != std::max(c0, col(it.run_lo))) continue;
+                    f(it.id);
+                }
             }
-        }
     }
 
 private:
-    int64_t column(int64_t v) const { return (v - origin_) / width_ - (v < origin_ ? 1 : 0); }
+    // Floor division: coordinates below the origin fall in negative cells.
+    static int64_t floor_div(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+    int64_t col(int64_t v) const { return floor_div(v - run0_, side_); }
+    int64_t row(int64_t v) const { return floor_div(v - fixed0_, side_); }
+    size_t cell(int64_t w, int64_t c) const { return size_t(w * cols_ + c); }
 
-    int64_t origin_ = 0, width_ = 1, columns_ = 0;
+    int64_t run0_ = 0, fixed0_ = 0, side_ = 1, cols_ = 0, rows_ = 0;
     std::vector<uint32_t> start_;
     std::vector<Item> entries_;
 };
@@ -146,7 +151,7 @@ class DirectedIndex {
 public:
     DirectedIndex() = default;
     DirectedIndex(const std::vector<Edge>& edges, const std::vector<util::IndexBox>& boxes) {
-        std::vector<AxisEdgeColumns::Item> axis[4];
+        std::vector<AxisEdgeGrid::Item> axis[4];
         std::vector<util::SpatialIndex::Entry> oblique;
         for (uint32_t i = 0; i < edges.size(); ++i) {
             const util::IndexBox& b = boxes[i];
@@ -155,7 +160,7 @@ public:
             else if (c < 2) axis[c].push_back({b.min_y, b.max_y, b.min_x, b.max_x, i});
             else axis[c].push_back({b.min_x, b.max_x, b.min_y, b.max_y, i});
         }
-        for (int c = 0; c < 4; ++c) axis_[c] = AxisEdgeColumns(std::move(axis[c]));
+        for (int c = 0; c < 4; ++c) axis_[c] = AxisEdgeGrid(axis[c]);
         if (!oblique.empty()) oblique_.insert_many(oblique);
         has_oblique_ = !oblique.empty();
     }
@@ -189,7 +194,7 @@ private:
         if (c < 2) axis_[c].query(q.min_x, q.max_x, q.min_y, q.max_y, f);
         else axis_[c].query(q.min_y, q.max_y, q.min_x, q.max_x, f);
     }
-    AxisEdgeColumns axis_[4];
+    AxisEdgeGrid axis_[4];
     util::SpatialIndex oblique_;
     bool has_oblique_ = false;
 };
