@@ -22,7 +22,7 @@ the automatic check under the foundry reading (its local recheck) against
 the plain before/after procedure of that reading.
 
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
-                    [--insertions 300] [--reading classic|foundry] [--quick]
+                    [--insertions 300] [--reading classic|foundry] [--repeat 3] [--quick]
 """
 from __future__ import annotations
 
@@ -140,14 +140,20 @@ def klayout_checks(rects) -> tuple[float, int] | None:
     return elapsed, width.count() + space.count()
 
 
-def bench_run_drc(n: int, reading: str = "classic") -> None:
+def bench_run_drc(n: int, reading: str = "classic", repeat: int = 1) -> None:
     rects = random_rects(n, seed=n)
     if reading == "foundry":
+        # The two readings in turn, the best of `repeat` runs each, so that
+        # a busy machine weighs on both alike.
         cell = load_cell(rects)
-        classic, classic_found = ours_run_drc(rects, tech(), cell)
-        ours, found = ours_run_drc(rects, foundry_tech(), cell)
+        classic_tech, ftech = tech(), foundry_tech()
+        classic = ours = math.inf
+        for _ in range(repeat):
+            c, classic_found = ours_run_drc(rects, classic_tech, cell)
+            f, found = ours_run_drc(rects, ftech, cell)
+            classic, ours = min(classic, c), min(ours, f)
         line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
-                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f}")
+                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f} (best of {repeat})")
     else:
         ours, found = ours_run_drc(rects)
         line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"
@@ -203,12 +209,13 @@ def main() -> None:
     p.add_argument("--insert-sizes", default="10000,100000")
     p.add_argument("--insertions", type=int, default=300)
     p.add_argument("--reading", choices=("classic", "foundry"), default="classic")
+    p.add_argument("--repeat", type=int, default=3, help="with --reading foundry: best of this many runs of each")
     p.add_argument("--quick", action="store_true", help="sizes 10000 only")
     a = p.parse_args()
     sizes = [10_000] if a.quick else [int(s) for s in a.sizes.split(",") if s]
     insert_sizes = [10_000] if a.quick else [int(s) for s in a.insert_sizes.split(",") if s]
     for n in sizes:
-        bench_run_drc(n, a.reading)
+        bench_run_drc(n, a.reading, max(1, a.repeat))
     for n in insert_sizes:
         bench_add_shape(n, a.insertions)
         if a.reading == "foundry":
