@@ -40,6 +40,12 @@ std::vector<Edge> outline_edges(std::span<const PolygonWithHolesF64> islands, ui
             if ((q - p).length_squared() > 1e-18) out.push_back({p, q, island, r});
         }
     };
+    size_t count = 0;
+    for (const PolygonWithHolesF64& r : islands) {
+        count += r.outer.vertices().size();
+        for (const PolygonF64& h : r.holes) count += h.vertices().size();
+    }
+    out.reserve(count);
     for (uint32_t k = 0; k < islands.size(); ++k) {
         push(islands[k].outer.vertices(), true, k);
         for (const PolygonF64& h : islands[k].holes) push(h.vertices(), false, k);
@@ -153,6 +159,10 @@ public:
     DirectedIndex(const std::vector<Edge>& edges, const std::vector<util::IndexBox>& boxes) {
         std::vector<AxisEdgeGrid::Item> axis[4];
         std::vector<util::SpatialIndex::Entry> oblique;
+        size_t count[5] = {};
+        for (const Edge& e : edges) ++count[class_of(e)];
+        for (int c = 0; c < 4; ++c) axis[c].reserve(count[c]);
+        oblique.reserve(count[kOblique]);
         for (uint32_t i = 0; i < edges.size(); ++i) {
             const util::IndexBox& b = boxes[i];
             const int c = class_of(edges[i]);
@@ -181,7 +191,18 @@ public:
         if (has_oblique_) oblique_.query(q, f);
     }
 
-private:
+    // Within one side, each facing pair is asked from one of its edges only:
+    // right-going edges ask the left-going ones, up-going the down-going
+    // ones, oblique edges every direction (the reach is symmetric: each
+    // edge of a pair within reach of the other finds it). Nothing for the
+    // edges the others ask for.
+    template <class F>
+    void query_facing_once(const Edge& e, const util::IndexBox& q, F&& f) const {
+        const int c = class_of(e);
+        if (c == kOblique) return query_all(q, f);
+        if (c == 0 || c == 2) query_class(c + 1, q, f);
+    }
+
     static constexpr int kOblique = 4;
     static int class_of(const Edge& e) {
         const Vector2 d = e.b - e.a;
@@ -189,6 +210,8 @@ private:
         if (d.x == 0) return d.y > 0 ? 2 : 3;
         return kOblique;
     }
+
+private:
     template <class F>
     void query_class(int c, const util::IndexBox& q, F&& f) const {
         if (c < 2) axis_[c].query(q.min_x, q.max_x, q.min_y, q.max_y, f);
@@ -352,46 +375,61 @@ std::vector<Gap> facing_gaps(std::span<const PolygonWithHolesF64> a, std::span<c
     };
     // Each edge asks only the directions that can face it (an axis-parallel
     // edge: the opposite direction and the oblique edges), over the
-    // measured half of its reach.
-    std::vector<uint32_t> hits;
-    util::InterruptPoint point(64);
-    for (uint32_t i = 0; i < ea.size(); ++i) {
-        point.step();
-        const Edge& e1 = ea[i];
-        hits.clear();
-        index.query_facing(e1, reach_of(i), [&](uint32_t j) {
-            if (!same || j > i) hits.push_back(j);
-        });
-        // Pairs in edge order, whatever order the index visits them in.
-        std::sort(hits.begin(), hits.end());
-        for (uint32_t j : hits) {
-            const Edge& e2 = eb[j];
-            const Vector2 d1 = e1.b - e1.a, d2 = e2.b - e2.a;
-            if (!(d1.dot(d2) < 0)) continue;  // not facing
-            // Edges of one outline meeting at a corner are the outline itself.
-            if (same && e1.ring == e2.ring && (e1.b == e2.a || e2.b == e1.a)) continue;
-            if (!keep(e1.island, e2.island)) continue;
-            Vector2 p0 = e1.a, p1 = e1.b, q0 = e2.a, q1 = e2.b;
-            if (!clip_to_side(e1, q0, q1, material) || !clip_to_side(e2, p0, p1, material)) continue;
-            Gap g;
-            g.distance = segment_distance(p0, p1, q0, q1, g.from, g.to);
-            if (!(g.distance < limit)) continue;
-            // Touching material is one material; and a pair whose line
-            // crosses the wrong thing is shielded (or is no gap at all).
-            if (!(g.distance > 1e-9)) continue;
-            const Vector2 mid = (g.from + g.to) * 0.5;
-            const double reach = 0.5 * g.distance + 1.0;
-            if (material ? !in_material(mid, reach, e1.island) : in_material(mid, reach, std::nullopt)) continue;
-            g.island_a = e1.island;
-            g.island_b = e2.island;
-            within_reach(p0, p1, q0, q1, limit);
-            within_reach(q0, q1, e1.a, e1.b, limit);
-            g.min_x = std::fmin(std::fmin(p0.x, p1.x), std::fmin(q0.x, q1.x));
-            g.min_y = std::fmin(std::fmin(p0.y, p1.y), std::fmin(q0.y, q1.y));
-            g.max_x = std::fmax(std::fmax(p0.x, p1.x), std::fmax(q0.x, q1.x));
-            g.max_y = std::fmax(std::fmax(p0.y, p1.y), std::fmax(q0.y, q1.y));
-            pairs.push_back(g);
+    // measured half of its reach. The candidate pairs are then taken in
+    // edge order, (i, j) with i of side a (within one side i < j), whatever
+    // order they were found in.
+    std::vector<uint64_t> candidates;
+    {
+        util::InterruptPoint point(256);
+        for (uint32_t i = 0; i < ea.size(); ++i) {
+            point.step();
+            const util::IndexBox q = reach_of(i);
+            if (!same) {
+                index.query_facing(ea[i], q, [&](uint32_t j) { candidates.push_back((uint64_t(i) << 32) | j); });
+                continue;
+            }
+            const bool oblique = DirectedIndex::class_of(ea[i]) == DirectedIndex::kOblique;
+            index.query_facing_once(ea[i], q, [&](uint32_t j) {
+                if (j == i) return;
+                // Two oblique edges each ask for the other: keep one.
+                if (oblique && DirectedIndex::class_of(ea[j]) == DirectedIndex::kOblique && j < i) return;
+                candidates.push_back((uint64_t(std::min(i, j)) << 32) | std::max(i, j));
+            });
         }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
+    util::InterruptPoint point(64);
+    for (const uint64_t pair : candidates) {
+        point.step();
+        const uint32_t i = uint32_t(pair >> 32), j = uint32_t(pair);
+        const Edge& e1 = ea[i];
+        const Edge& e2 = eb[j];
+        const Vector2 d1 = e1.b - e1.a, d2 = e2.b - e2.a;
+        if (!(d1.dot(d2) < 0)) continue;  // not facing
+        // Edges of one outline meeting at a corner are the outline itself.
+        if (same && e1.ring == e2.ring && (e1.b == e2.a || e2.b == e1.a)) continue;
+        if (!keep(e1.island, e2.island)) continue;
+        Vector2 p0 = e1.a, p1 = e1.b, q0 = e2.a, q1 = e2.b;
+        if (!clip_to_side(e1, q0, q1, material) || !clip_to_side(e2, p0, p1, material)) continue;
+        Gap g;
+        g.distance = segment_distance(p0, p1, q0, q1, g.from, g.to);
+        if (!(g.distance < limit)) continue;
+        // Touching material is one material; and a pair whose line
+        // crosses the wrong thing is shielded (or is no gap at all).
+        if (!(g.distance > 1e-9)) continue;
+        const Vector2 mid = (g.from + g.to) * 0.5;
+        const double reach = 0.5 * g.distance + 1.0;
+        if (material ? !in_material(mid, reach, e1.island) : in_material(mid, reach, std::nullopt)) continue;
+        g.island_a = e1.island;
+        g.island_b = e2.island;
+        within_reach(p0, p1, q0, q1, limit);
+        within_reach(q0, q1, e1.a, e1.b, limit);
+        g.min_x = std::fmin(std::fmin(p0.x, p1.x), std::fmin(q0.x, q1.x));
+        g.min_y = std::fmin(std::fmin(p0.y, p1.y), std::fmin(q0.y, q1.y));
+        g.max_x = std::fmax(std::fmax(p0.x, p1.x), std::fmax(q0.x, q1.x));
+        g.max_y = std::fmax(std::fmax(p0.y, p1.y), std::fmax(q0.y, q1.y));
+        pairs.push_back(g);
     }
     // One gap per place: pairs of one island pair whose markers touch.
     std::vector<uint32_t> parent(pairs.size());
