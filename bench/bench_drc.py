@@ -145,15 +145,22 @@ def bench_run_drc(n: int, reading: str = "classic", repeat: int = 1) -> None:
     if reading == "foundry":
         # The two readings in turn, the best of `repeat` runs each, so that
         # a busy machine weighs on both alike.
+        # run_drc is one thread, so its CPU time is also shown: on a shared
+        # machine it is the steadier of the two.
         cell = load_cell(rects)
         classic_tech, ftech = tech(), foundry_tech()
-        classic = ours = math.inf
+        classic = ours = classic_cpu = ours_cpu = math.inf
         for _ in range(repeat):
+            cpu = time.process_time()
             c, classic_found = ours_run_drc(rects, classic_tech, cell)
+            classic_cpu = min(classic_cpu, time.process_time() - cpu)
+            cpu = time.process_time()
             f, found = ours_run_drc(rects, ftech, cell)
+            ours_cpu = min(ours_cpu, time.process_time() - cpu)
             classic, ours = min(classic, c), min(ours, f)
         line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
-                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f} (best of {repeat})")
+                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f} "
+                f"(CPU {ours_cpu / classic_cpu:5.2f}; best of {repeat})")
     else:
         ours, found = ours_run_drc(rects)
         line = f"run_drc   {n:>9,} rects: qel_zun {ours:8.2f} s ({found:,} violations)"

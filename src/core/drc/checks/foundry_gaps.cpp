@@ -99,10 +99,11 @@ public:
         }
         run0_ = r0, fixed0_ = f0;
         const int64_t n = int64_t(items.size());
+        // Cells as long as an average edge, grown until there are at most
+        // about two an edge (a few edges far apart need few cells).
         int64_t side = std::max<int64_t>(1, total / n);
-        const double cells = (double((r1 - r0) / side) + 1) * (double((f1 - f0) / side) + 1);
-        if (const double cap = 2.0 * double(n) + 16; cells > cap)
-            side = int64_t(std::ceil(double(side) * std::sqrt(cells / cap))) + 1;
+        const auto cells = [&](int64_t d) { return (double((r1 - r0) / d) + 1) * (double((f1 - f0) / d) + 1); };
+        while (cells(side) > 2.0 * double(n) + 16) side *= 2;
         side_ = side;
         cols_ = (r1 - r0) / side + 1;
         rows_ = (f1 - f0) / side + 1;
