@@ -53,9 +53,22 @@ std::vector<Edge> outline_edges(std::span<const PolygonWithHolesF64> islands, ui
     return out;
 }
 
+// Floor and ceiling to 32 bits without a library call (the boxes of every
+// edge are taken); out of range (or NaN) goes the saturating way.
+int32_t floor_i32(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return util::floor_to_i32(v);
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<int32_t>(double(t) > v ? t - 1 : t);
+}
+int32_t ceil_i32(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return util::ceil_to_i32(v);
+    const int64_t t = static_cast<int64_t>(v);
+    return static_cast<int32_t>(double(t) < v ? t + 1 : t);
+}
+
 util::IndexBox box_of(const Edge& e, double grow) {
-    return {util::floor_to_i32(std::fmin(e.a.x, e.b.x) - grow), util::floor_to_i32(std::fmin(e.a.y, e.b.y) - grow),
-            util::ceil_to_i32(std::fmax(e.a.x, e.b.x) + grow), util::ceil_to_i32(std::fmax(e.a.y, e.b.y) + grow)};
+    return {floor_i32(std::fmin(e.a.x, e.b.x) - grow), floor_i32(std::fmin(e.a.y, e.b.y) - grow),
+            ceil_i32(std::fmax(e.a.x, e.b.x) + grow), ceil_i32(std::fmax(e.a.y, e.b.y) + grow)};
 }
 
 std::vector<util::IndexBox> boxes_of(const std::vector<Edge>& edges) {
@@ -75,7 +88,7 @@ util::SpatialIndex index_of(const std::vector<util::IndexBox>& boxes) {
 }
 
 // Axis-parallel edges of one direction, for box queries: a grid of cells
-// about as long as a typical edge (at most about two cells an edge), each
+// about as long as a typical edge (at most about one for two edges), each
 // edge in the cells of its row (by its fixed coordinate) that its run
 // spans. A query reads the few cells its box spans, each found by index,
 // and reports each edge once (in the first column it shares with the box).
@@ -100,10 +113,10 @@ public:
         run0_ = r0, fixed0_ = f0;
         const int64_t n = int64_t(items.size());
         // Cells as long as an average edge, grown until there are at most
-        // about two an edge (a few edges far apart need few cells).
+        // about one for two edges (a few edges far apart need few cells).
         int64_t side = std::max<int64_t>(1, total / n);
         const auto cells = [&](int64_t d) { return (double((r1 - r0) / d) + 1) * (double((f1 - f0) / d) + 1); };
-        while (cells(side) > 2.0 * double(n) + 16) side *= 2;
+        while (cells(side) > 0.5 * double(n) + 16) side *= 2;
         side_ = side;
         cols_ = (r1 - r0) / side + 1;
         rows_ = (f1 - f0) / side + 1;
