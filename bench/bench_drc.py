@@ -17,12 +17,12 @@ The layout reaches both tools through one GDSII file written by KLayout.
 With --reading foundry the rules are those of a technology loaded by
 load_technology (the foundry reading: merged material, facing-edge gaps);
 run_drc then also runs the classic reading of the same rules on the same
-cell and prints foundry / classic. The insertion benchmark keeps the
-classic reading (under the foundry reading the automatic check runs the
-plain procedure).
+cell and prints foundry / classic; the insertion benchmark then also runs
+the automatic check under the foundry reading (its local recheck) against
+the plain before/after procedure of that reading.
 
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
-                    [--insertions 300] [--reading classic|foundry] [--quick]
+                    [--insertions 300] [--reading classic|foundry] [--repeat 3] [--quick]
 """
 from __future__ import annotations
 
@@ -154,14 +154,27 @@ def klayout_checks(rects, split: list[float] | None = None,
     return end - start, width.count() + space.count()
 
 
-def bench_run_drc(n: int, reading: str = "classic") -> None:
+def bench_run_drc(n: int, reading: str = "classic", repeat: int = 1) -> None:
     rects = random_rects(n, seed=n)
     if reading == "foundry":
+        # The two readings in turn, the best of `repeat` runs each, so that
+        # a busy machine weighs on both alike.
+        # run_drc is one thread, so its CPU time is also shown: on a shared
+        # machine it is the steadier of the two.
         cell = load_cell(rects)
-        classic, classic_found = ours_run_drc(rects, tech(), cell)
-        ours, found = ours_run_drc(rects, foundry_tech(), cell)
+        classic_tech, ftech = tech(), foundry_tech()
+        classic = ours = classic_cpu = ours_cpu = math.inf
+        for _ in range(repeat):
+            cpu = time.process_time()
+            c, classic_found = ours_run_drc(rects, classic_tech, cell)
+            classic_cpu = min(classic_cpu, time.process_time() - cpu)
+            cpu = time.process_time()
+            f, found = ours_run_drc(rects, ftech, cell)
+            ours_cpu = min(ours_cpu, time.process_time() - cpu)
+            classic, ours = min(classic, c), min(ours, f)
         line = (f"run_drc   {n:>9,} rects: foundry reading {ours:8.2f} s ({found:,} violations), classic "
-                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f}")
+                f"{classic:8.2f} s ({classic_found:,})   foundry/classic {ours / classic:5.2f} "
+                f"(CPU {ours_cpu / classic_cpu:5.2f}; best of {repeat})")
     else:
         cell = load_cell(rects)
         cpu: list[float] = []
@@ -184,11 +197,12 @@ def bench_run_drc(n: int, reading: str = "classic") -> None:
           f"{split[0]:.2f} s, space {split[1]:.2f} s)   {ratio}")
 
 
-def bench_add_shape(n: int, insertions: int) -> None:
+def bench_add_shape(n: int, insertions: int, reading: str = "classic") -> None:
     rects = random_rects(n + insertions, seed=7 * n + 1)
     base, extra = rects[:n], rects[n:]
     checked = load_cell(base)
-    checked.attach_tech(tech())
+    t = foundry_tech() if reading == "foundry" else tech()
+    checked.attach_tech(t)
     plain = load_cell(base)
     # Both cells pay their one-off keep-out compaction before timing starts.
     checked.add_shape(L1, Shape.rect(*extra[0]), check=False)
@@ -207,14 +221,14 @@ def bench_add_shape(n: int, insertions: int) -> None:
     first = with_check[0]
     rest = with_check[1:]
     share = [a - b for a, b in zip(rest, without[1:])]
-    t = tech()
     start = time.perf_counter()
     run_drc(checked, t)
     run_drc(checked, t)
     plain_ms = (time.perf_counter() - start) * 1e3
     mean_ms = statistics.mean(rest) * 1e3
     share_ms = statistics.mean(share) * 1e3
-    print(f"add_shape into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
+    label = " (foundry reading)" if reading == "foundry" else ""
+    print(f"add_shape{label} into {n:>7,} shapes: first {first * 1e3:8.1f} ms (seeds the check), then per insertion "
           f"mean {mean_ms:7.3f} ms (median {statistics.median(rest) * 1e3:7.3f}, max {max(rest) * 1e3:7.3f}); "
           f"without the check {statistics.mean(without[1:]) * 1e3:7.3f} ms, so the check's share is "
           f"{share_ms:6.3f} ms; {warned} warnings in {len(rest) + 1} insertions.   plain before/after "
@@ -227,14 +241,17 @@ def main() -> None:
     p.add_argument("--insert-sizes", default="10000,100000")
     p.add_argument("--insertions", type=int, default=300)
     p.add_argument("--reading", choices=("classic", "foundry"), default="classic")
+    p.add_argument("--repeat", type=int, default=3, help="with --reading foundry: best of this many runs of each")
     p.add_argument("--quick", action="store_true", help="sizes 10000 only")
     a = p.parse_args()
     sizes = [10_000] if a.quick else [int(s) for s in a.sizes.split(",") if s]
     insert_sizes = [10_000] if a.quick else [int(s) for s in a.insert_sizes.split(",") if s]
     for n in sizes:
-        bench_run_drc(n, a.reading)
+        bench_run_drc(n, a.reading, max(1, a.repeat))
     for n in insert_sizes:
         bench_add_shape(n, a.insertions)
+        if a.reading == "foundry":
+            bench_add_shape(n, a.insertions, "foundry")
 
 
 if __name__ == "__main__":

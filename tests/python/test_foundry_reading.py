@@ -69,3 +69,20 @@ def test_checked_insertion_accepts_contacts_on_their_poly(deck, capfd):
         accepted.append(lib.add_shape_to_cell(cid, CONTACT, Shape.rect(x + 260, 20, x + 300, 80)))  # 60 off it
     assert accepted == [True, True, False] * 10
     assert "shape_rejected" in capfd.readouterr().err
+
+
+def test_a_contact_slides_along_its_poly_until_the_reading_forbids(deck):
+    # Poly 0..600 and, 50 beyond it, a second poly; a contact standing on the
+    # first may slide right until it comes 90 from the second (its right side
+    # at 560); left or up, until one step more would take it off its poly
+    # (it may end touching the poly's edge).
+    from qel_zun import Polygon, Vertex, max_legal_translation, rebuild_interaction_cache
+    cell = Cell("c")
+    cell.add_shape(POLY, Shape.rect(0, 0, 600, 100))
+    cell.add_shape(POLY, Shape.rect(650, 0, 850, 100))
+    cell.add_shape(CONTACT, Shape.rect(5000, 5000, 5010, 5010))  # the layer exists
+    rebuild_interaction_cache(cell, deck)
+    contact = Polygon([Vertex(0, 20), Vertex(40, 20), Vertex(40, 80), Vertex(0, 80)])
+    assert max_legal_translation(contact, Vertex(100, 0), 1.0, 0.0, cell, CONTACT) == 420
+    assert max_legal_translation(contact, Vertex(100, 0), -1.0, 0.0, cell, CONTACT) == 140
+    assert max_legal_translation(contact, Vertex(100, 0), 0.0, 1.0, cell, CONTACT) == 80

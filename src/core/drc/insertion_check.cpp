@@ -10,6 +10,7 @@
 #include "drc/rule_table.hpp"
 #include "geo/predicates.hpp"
 #include "util/number_format.hpp"
+#include "util/overload.hpp"
 #include "util/interruption.hpp"
 #include "util/spatial_index.hpp"
 
@@ -270,6 +271,26 @@ Selection select(const Around& at, Reach reach, const DRCRule& rule) {
                 sel.other = on_a ? std::move(theirs) : std::move(mine);
             }
             break;
+        case Reach::IslandsNearBothLayers: {
+            // The new shape's island and, on both sides, the islands within
+            // reach of it, whole.
+            const std::vector<util::IndexBox> zone = boxes_of(own, cell, st, at.own_cluster);
+            const Ids mine = closure(own, cell, st, merged(at.own_cluster, near(own, zone, within)));
+            if (a.layer == o->layer) {
+                sel.primary_layer = &own;
+                sel.primary = mine;
+                sel.same_list = true;
+                break;
+            }
+            const bool on_a = a.layer == at.number;
+            const State::LayerShapes& far = st.shapes_of(cell, on_a ? o->layer : a.layer);
+            Ids theirs = closure(far, cell, st, near(far, zone, within));
+            sel.primary_layer = on_a ? &own : &far;
+            sel.other_layer = on_a ? &far : &own;
+            sel.primary = on_a ? mine : std::move(theirs);
+            sel.other = on_a ? std::move(theirs) : mine;
+            break;
+        }
         case Reach::Overlapping: {
             // outer = a, inner = o.
             const State::LayerShapes& outer = st.shapes_of(cell, a.layer);
@@ -298,7 +319,7 @@ Selection select(const Around& at, Reach reach, const DRCRule& rule) {
 
 // The rule's findings over the selection without and with the new shape.
 Delta recheck(const Around& at, const tech::Technology& tech, const DRCRule& rule) {
-    const ScopeRow& row = scope_row(rule);
+    const ScopeRow& row = scope_row(rule, tech.rule_reading());
     Delta d;
     if (!row.recheck) return d;
     const Selection sel = select(at, row.reach, rule);
@@ -315,6 +336,66 @@ Delta recheck(const Around& at, const tech::Technology& tech, const DRCRule& rul
         (with_new ? d.after : d.before) = row.recheck(GatheredShapes{primary, other, sel.same_list}, cell_name, tech, rule);
     }
     return d;
+}
+
+// A finding's place, for telling apart findings of one fingerprint.
+std::string place_of(const Violation& v) {
+    return std::visit(util::Overload{[](const ViolationPoint& p) { return fmt::format("{},{}", p.x, p.y); },
+                                     [](const ViolationEdge& e) {
+                                         return fmt::format("{},{},{},{}", e.x0, e.y0, e.x1, e.y1);
+                                     },
+                                     [](const ViolationRegion& r) {
+                                         std::string out;
+                                         for (const geo::Vector2& q : r.polygon.vertices())
+                                             out += fmt::format("{},{};", q.x, q.y);
+                                         return out;
+                                     }},
+                      v.location.geometry);
+}
+
+// What a rule's findings lost and gained between its two runs over one
+// selection: per fingerprint, the surplus of one run over the other. A
+// finding of both runs is no change even where the selection's rim makes
+// it differ from the cell's (a gap between two islands at the rim whose
+// shield lies beyond the rim), so only the difference may be applied. Of
+// several findings of one fingerprint, those found at the same place in
+// both runs are the ones that did not change.
+void changes_only(Delta& d) {
+    const auto surplus = [](std::vector<Violation>& mine, const std::vector<Violation>& theirs) {
+        std::unordered_map<std::string, int64_t> net;
+        std::unordered_map<std::string, uint32_t> places;
+        for (const Violation& v : mine) ++net[violation_fingerprint(v)];
+        for (const Violation& v : theirs) {
+            --net[violation_fingerprint(v)];
+            ++places[violation_fingerprint(v) + "@" + place_of(v)];
+        }
+        // Per fingerprint, keep `net` findings: first those whose place the
+        // other run has not, then the rest in order.
+        std::vector<char> keep(mine.size(), 0);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < mine.size(); ++k) {
+                if (keep[k]) continue;
+                auto it = net.find(violation_fingerprint(mine[k]));
+                if (it->second <= 0) continue;
+                if (pass == 0) {
+                    auto p = places.find(it->first + "@" + place_of(mine[k]));
+                    if (p != places.end() && p->second > 0) {
+                        --p->second;
+                        continue;
+                    }
+                }
+                keep[k] = 1;
+                --it->second;
+            }
+        std::vector<Violation> out;
+        for (size_t k = 0; k < mine.size(); ++k)
+            if (keep[k]) out.push_back(std::move(mine[k]));
+        return out;
+    };
+    std::vector<Violation> gained = surplus(d.after, d.before);
+    std::vector<Violation> lost = surplus(d.before, d.after);
+    d.after = std::move(gained);
+    d.before = std::move(lost);
 }
 
 }  // namespace
@@ -337,11 +418,7 @@ void InsertionChecker::reset() { state_.reset(); }
 
 std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, const tech::Technology& tech,
                                                           LayerId layer, geo::Shape shape) {
-    // The local rechecks are those of the classic reading; under the
-    // foundry reading (drc/foundry_rule_table) every insertion takes the
-    // plain procedure.
-    const bool usable = tech.rule_reading() == tech::RuleReading::Classic && state_ && state_->matches(cell, tech) &&
-                        state_->key_pos.contains(layer);
+    const bool usable = state_ && state_->matches(cell, tech) && state_->key_pos.contains(layer);
     last_incremental_ = usable;
     if (!usable) {
         // The plain procedure, which also seeds the state for the next call.
@@ -386,12 +463,13 @@ std::vector<Violation> InsertionChecker::insert_and_check(library::Cell& cell, c
     for (const DRCRule& rule : implicit_rules(st.keys, tech))
         if (rule.scope.layer().layer == L) deltas.push_back(recheck(around, tech, rule));
     for (const tech::RuleEntry& e : tech.rules()) {
-        if (!e.enabled || !evaluated(e.rule)) continue;
+        if (!e.enabled || !evaluated(e.rule, tech.rule_reading())) continue;
         const std::optional<LayerId> o = e.rule.scope.other();
         if (e.rule.scope.layer().layer != L && !(o && o->layer == L)) continue;
         deltas.push_back(recheck(around, tech, e.rule));
     }
 
+    for (Delta& d : deltas) changes_only(d);
     // New findings are judged against the full result before the insertion;
     // only then is the multiset moved on to the result after it.
     std::vector<Violation> out;

@@ -41,6 +41,10 @@ enum class Reach : uint8_t {
     ShapesNear,
     // The islands of both layers that overlap the new shape's island, whole.
     Overlapping,
+    // The new shape's island and every island of either layer within the
+    // rule's distance of it, whole (a layer number shared by both sides
+    // reads one list).
+    IslandsNearBothLayers,
 };
 
 // What a local recheck is given: the primary layer's shapes and, for a

@@ -86,7 +86,8 @@ std::vector<PolygonWithHolesF64> unite_cluster_f64(std::span<const PolygonF64> p
     return group_polygons_with_holes(polygons_of<PolygonF64>(united(std::move(contours)), PolygonKind::Unclassified));
 }
 
-std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> polygons) {
+void for_each_touching_union_f64(std::span<const PolygonF64> polygons,
+                                 const std::function<void(std::vector<PolygonWithHolesF64>&)>& f) {
     std::vector<AABB> boxes;
     std::vector<char> take;
     boxes.reserve(polygons.size());
@@ -95,22 +96,32 @@ std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> 
         boxes.push_back(p.aabb());
         take.push_back(is_union_ready(p));
     }
-    std::vector<PolygonWithHolesF64> out;
+    std::vector<PolygonWithHolesF64> regions;
     util::InterruptPoint point(16);
     for (const std::span<const uint32_t> cluster : touching_clusters(boxes, take)) {
         point.step();
+        regions.clear();
         if (cluster.size() == 1) {
             const PolygonF64& p = polygons[cluster[0]];
             const bool convex = p.kind() == PolygonKind::Convex ||
                                 (p.kind() == PolygonKind::Unclassified && is_convex_f64(p.vertices()));
             if (convex) {
                 if (p.signed_area() == 0) continue;  // no material
-                out.push_back({PolygonF64(p.to_ccw(), PolygonKind::Convex), {}});
+                regions.push_back({PolygonF64(p.to_ccw(), PolygonKind::Convex), {}});
+                f(regions);
                 continue;
             }
         }
-        for (PolygonWithHolesF64& r : unite_cluster_f64(polygons, cluster)) out.push_back(std::move(r));
+        regions = unite_cluster_f64(polygons, cluster);
+        f(regions);
     }
+}
+
+std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> polygons) {
+    std::vector<PolygonWithHolesF64> out;
+    for_each_touching_union_f64(polygons, [&](std::vector<PolygonWithHolesF64>& regions) {
+        for (PolygonWithHolesF64& r : regions) out.push_back(std::move(r));
+    });
     return out;
 }
 

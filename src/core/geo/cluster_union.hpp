@@ -4,6 +4,7 @@
 // and each union is grouped into regions with holes
 // (geo/polygon_with_holes). What the DRC checks read a layer as.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -29,5 +30,11 @@ std::vector<PolygonWithHolesF64> unite_cluster_f64(std::span<const PolygonF64> p
 // concave one still goes through the union, which splits a self-crossing
 // outline. Polygons that cannot enter a union (is_union_ready) take no part.
 std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> polygons);
+
+// The same regions, handed over cluster by cluster in the same order
+// (`f` may take them), so that a caller judging each island on its own
+// never holds the whole layer's.
+void for_each_touching_union_f64(std::span<const PolygonF64> polygons,
+                                 const std::function<void(std::vector<PolygonWithHolesF64>&)>& f);
 
 }  // namespace qel::geo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "cache/enclosure_complement.hpp"
@@ -10,6 +11,7 @@
 #include "geo/indexed_shapes.hpp"
 #include "geo/polygon_f64.hpp"
 #include "placement/foundry_legality.hpp"
+#include "util/interruption.hpp"
 #include "util/saturate.hpp"
 
 namespace qel::placement {
@@ -128,9 +130,73 @@ geo::Proximity max_legal_translation(const Shape& footprint, const geo::Translat
     return acc.result();
 }
 
+namespace {
+
+bool follows_foundry_reading(const library::Layer& layer) {
+    return std::any_of(layer.interactions.begin(), layer.interactions.end(),
+                       [](const auto& kv) { return !kv.second.foundry_terms().empty(); });
+}
+
+// Under the foundry reading a cached forbidden region is only where a
+// footprint may be illegal (a contact on its own poly lies in one and is
+// legal), so the travel is walked: the largest whole travel t such that the
+// footprint is legal at every whole step 0..t. Where the footprint meets no
+// forbidden region and no required one, nothing can change before it
+// reaches the nearer of them, so the walk jumps there (one short, since the
+// cast travel is exact only to a fraction of a DBU); where it meets one, the
+// walk goes a DBU at a time and asks the legality check at each step.
+int32_t foundry_travel(const Shape& footprint, const geo::Translate& at, const library::Cell& cell,
+                       ids::LayerId layer_id, const library::Layer& layer, geo::Direction dir) {
+    const int64_t ux = dir == geo::Direction::PosX ? 1 : dir == geo::Direction::NegX ? -1 : 0;
+    const int64_t uy = dir == geo::Direction::PosY ? 1 : dir == geo::Direction::NegY ? -1 : 0;
+    const auto placed_at = [&](int64_t k) -> std::optional<geo::Translate> {
+        const int64_t x = int64_t(at.x) + ux * k, y = int64_t(at.y) + uy * k;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return std::nullopt;
+        return geo::Translate{int32_t(x), int32_t(y), at.orientation};
+    };
+    // The travel in `dir` to the first forbidden or required shape, or
+    // nothing when the footprint meets (or touches) one where it stands.
+    const auto clear_travel = [&](const geo::Translate& t) -> std::optional<double> {
+        const Shape p = footprint.transform(t);
+        geo::ProximityAccumulator acc;
+        for_each_forbidden_region(cell, layer, [&](ids::LayerId, const library::InteractionBoundary&,
+                                                   const geo::IndexedShapes& forbidden) {
+            acc.add(forbidden.distance_from(p));
+            return acc.result().is_separated();
+        });
+        for (const auto& [source, entry] : layer.interactions) acc.add(entry.required().distance_from(p));
+        const geo::Proximity m = acc.result();
+        if (!m.is_separated()) return std::nullopt;
+        return m.travel(dir);
+    };
+    util::InterruptPoint point(64);
+    int64_t k = 0;  // every step up to k is legal
+    for (;;) {
+        point.step();
+        const std::optional<geo::Translate> here = placed_at(k);
+        if (!here) return util::saturate_i32(double(k - 1));
+        if (const std::optional<double> free = clear_travel(*here)) {
+            if (!(*free < geo::Proximity::kInf)) return INT32_MAX;  // nothing lies that way
+            const int64_t jump = int64_t(std::floor(*free)) - 1;
+            if (jump > 0) {
+                k += jump;
+                continue;
+            }
+        }
+        const std::optional<geo::Translate> next = placed_at(k + 1);
+        if (!next || !is_legal_placement(footprint, *next, cell, layer_id))
+            return static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX));
+        ++k;
+    }
+}
+
+}  // namespace
+
 int32_t legal_travel(const geo::Shape& footprint, const geo::Translate& at, const library::Cell& cell,
                      ids::LayerId layer, geo::Direction dir) {
     if (!is_legal_placement(footprint, at, cell, layer)) return 0;
+    if (const library::Layer* l = cell.layer(layer); l && follows_foundry_reading(*l))
+        return foundry_travel(footprint, at, cell, layer, *l, dir);
     const geo::Proximity m = max_legal_translation(footprint, at, cell, layer);
     if (!m.is_separated()) return 0;
     const double v = m.travel(dir);

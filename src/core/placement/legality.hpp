@@ -50,7 +50,11 @@ geo::Proximity max_legal_translation(const geo::Shape& footprint, const geo::Tra
 // as a script asks it: 0 when the start is illegal or touches a forbidden
 // shape; otherwise the travel in that one direction (obstacles behind the
 // footprint never shorten it), floored, or INT32_MAX when nothing lies that
-// way.
+// way. Under the foundry reading (a layer whose cache notes foundry terms)
+// the cached regions only say where a footprint may be illegal: the travel
+// is the largest whole t with the footprint legal at every whole step 0..t
+// (a contact slides along its own poly), INT32_MAX when it stays legal
+// however far it goes.
 int32_t legal_travel(const geo::Shape& footprint, const geo::Translate& at, const library::Cell& cell,
                      ids::LayerId layer, geo::Direction dir);
 

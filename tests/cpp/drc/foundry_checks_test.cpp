@@ -128,6 +128,33 @@ TEST(FoundrySpacing, BetweenIslandsAndInsideOne) {
     EXPECT_TRUE(foundry(far, rule).empty());
 }
 
+// Rectangles meeting along a short stretch of edge or at corners, from a
+// random layout (KLayout's merged space check gives the expected gaps):
+// the midpoint of a pair of collinear edges across the contact lies
+// equally near two corners of the outline, and both say it is material,
+// so that pair is no gap; a real gap beside such a contact is found.
+TEST(FoundrySpacing, ContactsAtCornersAreMaterial) {
+    const DRCRule rule = DRCRule::min_spacing_intra("S", A, 100);
+    struct Case {
+        std::vector<Rectangle> rects;
+        std::vector<double> gaps;
+    };
+    const std::vector<Case> cases{
+        {{rect(7299, 37706, 7684, 37940), rect(7672, 37940, 7723, 38403), rect(7333, 38088, 7685, 38207)}, {}},
+        {{rect(21853, 52367, 22144, 52621), rect(21929, 52263, 22354, 52658), rect(21576, 52466, 21705, 52690),
+          rect(21490, 52613, 21853, 52816), rect(21977, 52589, 22246, 52806)},
+         {76.0}},
+        {{rect(34474, 19741, 34954, 19904), rect(34700, 19845, 34982, 19928), rect(34982, 19643, 35399, 19853)},
+         {28.0}},
+        {{rect(71628, 55588, 71845, 55652), rect(71883, 55339, 72128, 55443), rect(71845, 55301, 72005, 55631)}, {}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        Cell c("c");
+        for (const Rectangle& r : cases[k].rects) c.add_shape_unchecked(1, 0, r);
+        EXPECT_EQ(actuals(foundry(c, rule)), cases[k].gaps) << "case " << k;
+    }
+}
+
 TEST(FoundrySpacing, TwoLayersLeaveTheShapesTheyTouchAlone) {
     const DRCRule rule = DRCRule::min_spacing_inter("PC", A, B, 90);
     // A contact on its poly, and a second poly 30 to the right of it.

@@ -92,62 +92,70 @@ std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_
 
 std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, std::string_view cell_name,
                                          const DRCRule& rule) {
-    std::vector<Violation> out;
+    std::vector<Violation> out, necks;
     const ids::LayerId l = rule.scope.layer();
     const uint32_t w = rule.kind.threshold();
-    const auto report = [&](ViolationGeometry geometry, double m) {
-        out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m,
-                                     std::move(geometry), w, fmt::format("measured width: {:.0f} DBU", m)));
+    const auto finding = [&](ViolationGeometry geometry, double m) {
+        return make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m, std::move(geometry),
+                              w, fmt::format("measured width: {:.0f} DBU", m));
     };
-    std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
-    std::vector<std::vector<PolygonF64>> regions(islands.size());
-    std::vector<char> plain(islands.size(), 0);
-    util::InterruptPoint point(16);
-    for (uint32_t k = 0; k < islands.size(); ++k) {
-        point.step();
-        // The parts too narrow for a square of the width (the opening and
-        // the corner probe of the classic check), with the width measured
-        // inside each; only a width really below the rule is a finding
-        // (the mitred opening leaves slivers at oblique corners).
-        const std::span<const PolygonWithHolesF64> island(&islands[k], 1);
-        // A lone rectangle (most islands of a real layer) is as wide as its
-        // shorter side, all along: no opening needed.
-        if (const std::optional<geo::AABB> box = axis_rectangle(islands[k])) {
-            plain[k] = 1;
-            const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
-            if (m < double(w)) {
-                regions[k].push_back(islands[k].outer);
-                report(ViolationRegion{islands[k].outer}, m);
-            }
-            continue;
-        }
-        std::vector<PolygonF64> found = check_min_width_regions(island, w);
-        if (found.empty()) continue;
-        const WidthGauge gauge(island, double(w));
-        for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
-            const double m = gauge.measure(r.outer);
-            if (!(m < double(w))) continue;
-            regions[k].push_back(r.outer);
-            report(ViolationRegion{std::move(r.outer)}, m);
-        }
-    }
     // Necks that a square still fits through from both sides: facing sides
     // closer than the width across the material, where the joint of two
-    // offset blocks or a shifted wire's step narrows it.
-    // A rectangle has no such neck: only the other islands are searched.
+    // offset blocks or a shifted wire's step narrows it. Each island's own
+    // business, so they are searched a batch of islands at a time (only
+    // islands that are no lone rectangle: a rectangle has no neck), and
+    // reported after every island's regions.
     std::vector<PolygonWithHolesF64> shaped;
-    std::vector<uint32_t> shaped_id;
-    for (uint32_t k = 0; k < islands.size(); ++k)
-        if (!plain[k]) shaped.push_back(std::move(islands[k])), shaped_id.push_back(k);
-    for (const Gap& g : facing_gaps(shaped, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
-                                    GapSide::Material)) {
-        const Vector2 mid = (g.from + g.to) * 0.5;
-        const std::vector<PolygonF64>& mine = regions[shaped_id[g.island_a]];
-        const bool covered = std::any_of(mine.begin(), mine.end(), [&](const PolygonF64& r) {
-            return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
-        });
-        if (!covered) report(edge_of(g.from, g.to), g.distance);
-    }
+    std::vector<std::vector<PolygonF64>> shaped_regions;
+    const auto search_necks = [&] {
+        for (const Gap& g : facing_gaps(shaped, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
+                                        GapSide::Material)) {
+            const Vector2 mid = (g.from + g.to) * 0.5;
+            const std::vector<PolygonF64>& mine = shaped_regions[g.island_a];
+            const bool covered = std::any_of(mine.begin(), mine.end(), [&](const PolygonF64& r) {
+                return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
+            });
+            if (!covered) necks.push_back(finding(edge_of(g.from, g.to), g.distance));
+        }
+        shaped.clear();
+        shaped_regions.clear();
+    };
+    constexpr size_t kBatch = 256;
+    util::InterruptPoint point(16);
+    // The layer's islands as their clusters are united, never the whole
+    // layer's at once.
+    geo::for_each_touching_union_f64(polygons, [&](std::vector<PolygonWithHolesF64>& islands) {
+        for (PolygonWithHolesF64& island : islands) {
+            point.step();
+            // A lone rectangle (most islands of a real layer) is as wide as
+            // its shorter side, all along: no opening needed.
+            if (const std::optional<geo::AABB> box = axis_rectangle(island)) {
+                const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
+                if (m < double(w)) out.push_back(finding(ViolationRegion{island.outer}, m));
+                continue;
+            }
+            // The parts too narrow for a square of the width (the opening
+            // and the corner probe of the classic check), with the width
+            // measured inside each; only a width really below the rule is a
+            // finding (the mitred opening leaves slivers at oblique corners).
+            std::vector<PolygonF64> regions;
+            const std::span<const PolygonWithHolesF64> one(&island, 1);
+            if (std::vector<PolygonF64> found = check_min_width_regions(one, w); !found.empty()) {
+                const WidthGauge gauge(one, double(w));
+                for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
+                    const double m = gauge.measure(r.outer);
+                    if (!(m < double(w))) continue;
+                    regions.push_back(r.outer);
+                    out.push_back(finding(ViolationRegion{std::move(r.outer)}, m));
+                }
+            }
+            shaped.push_back(std::move(island));
+            shaped_regions.push_back(std::move(regions));
+        }
+        if (shaped.size() >= kBatch) search_necks();
+    });
+    search_necks();
+    out.insert(out.end(), std::make_move_iterator(necks.begin()), std::make_move_iterator(necks.end()));
     return out;
 }
 
