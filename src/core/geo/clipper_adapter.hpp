@@ -93,7 +93,7 @@ double arc_tolerance_for(double distance_scaled, double step);
 // square beyond. Up to it the result is the engine's own, contour for
 // contour; above it the same region (up to the engine's rounding of cut
 // slanted edges, 2^-16 DBU) in the tiled fill's own order and split.
-inline constexpr size_t kTiledOffsetVertices = 4096;
+inline constexpr size_t kTiledOffsetVertices = 2048;
 
 // Outline of one closed contour (any orientation) grown by `distance` DBU
 // (negative shrinks). Result contours as above.

@@ -208,13 +208,18 @@ public:
         for (size_t i = 0; i < m; ++i) from_sorted[i] = chains_[order[i]].from;
         std::vector<char> used(m, 0);
         Contour64 walk;
+        std::vector<char> cut_point;
         for (size_t start = 0; start < m; ++start) {
             if (used[start]) continue;
             walk.clear();
+            cut_point.clear();
             size_t c = start;
             for (;;) {
                 used[c] = 1;
                 const Chain& ch = chains_[c];
+                cut_point.resize(walk.size() + 1, 0);
+                cut_point.back() = 1;
+                cut_point.resize(walk.size() + (ch.end - 1 - ch.begin), 0);
                 walk.insert(walk.end(), buffer_.begin() + static_cast<ptrdiff_t>(ch.begin),
                             buffer_.begin() + static_cast<ptrdiff_t>(ch.end - 1));
                 size_t p = static_cast<size_t>(std::lower_bound(from_sorted.begin(), from_sorted.end(), ch.to) -
@@ -226,6 +231,7 @@ public:
                 }
                 c = order[p];
             }
+            drop_cut_points(walk, cut_point);
             split_at_repeats(std::move(walk), key_of, [&out](Contour64&& loop) {
                 loop = without_collinear(loop);
                 if (loop.size() >= 3 && twice_signed_area(loop) != 0) out.push_back(std::move(loop));
@@ -236,6 +242,30 @@ public:
     }
 
 private:
+    // A slanted edge cut at a line keeps the cut point, rounded off the
+    // edge by up to half a unit, so without_collinear keeps it too. Points
+    // on the lines within one unit of the chord of their neighbours (and
+    // between them) go; the outline moves by at most that unit.
+    static void drop_cut_points(Contour64& walk, const std::vector<char>& cut_point) {
+        const size_t n = walk.size();
+        if (n < 4) return;
+        Contour64 kept;
+        kept.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Point64 v = walk[i];
+            if (cut_point[i] && !kept.empty()) {
+                const Point64 p = kept.back(), q = walk[i + 1 == n ? 0 : i + 1];
+                const double dx = double(q.x - p.x), dy = double(q.y - p.y);
+                const double len2 = dx * dx + dy * dy;
+                const double along = double(v.x - p.x) * dx + double(v.y - p.y) * dy;
+                const double off = double(cross(p, v, q));
+                if (len2 > 0 && along > 0 && along < len2 && off * off <= len2) continue;
+            }
+            kept.push_back(v);
+        }
+        if (kept.size() >= 3) walk = std::move(kept);
+    }
+
     struct Chain {
         size_t begin, end;  // vertices in buffer_, both end points included
         Key from, to;
