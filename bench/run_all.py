@@ -35,6 +35,8 @@ def main() -> int:
     runs.append([sys.executable, os.path.join(HERE, "bench_pictures.py")] + (["--quick"] if quick else []))
     runs.append([sys.executable, os.path.join(HERE, "bench_regions.py")]
                 + (["--sizes", "10000", "100000"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_offset.py")]
+                + (["--sizes", "1000", "4000", "16000"] if quick else []))
     # real process data: technology-file loading
     runs.append([sys.executable, os.path.join(HERE, "bench_load_technology.py")])
     failed = 0
