@@ -315,6 +315,32 @@ private:
     std::vector<Chain> chains_;
 };
 
+// The engine sweeps along y and, at every distinct y of a vertex, walks all
+// the edges its scanline crosses. Where a tile's pieces share fewer x than
+// y values (long slanted spikes cut by the strip lines all end on the same
+// two x), it is filled transposed: x and y swapped (each contour reversed,
+// so it keeps its winding), and the result swapped back. Exact.
+Contours64 fill_tile(Contours64& tile, const PositiveFill& fill) {
+    std::vector<int64_t> xs, ys;
+    for (const Contour64& c : tile)
+        for (const Point64& v : c) xs.push_back(v.x), ys.push_back(v.y);
+    const auto distinct = [](std::vector<int64_t>& v) {
+        std::sort(v.begin(), v.end());
+        return static_cast<size_t>(std::unique(v.begin(), v.end()) - v.begin());
+    };
+    if (distinct(xs) >= distinct(ys)) return fill(tile);
+    const auto transpose = [](Contours64& cs) {
+        for (Contour64& c : cs) {
+            for (Point64& v : c) std::swap(v.x, v.y);
+            std::reverse(c.begin(), c.end());
+        }
+    };
+    transpose(tile);
+    Contours64 out = fill(tile);
+    transpose(out);
+    return out;
+}
+
 size_t edge_count(const Contours64& cs) {
     size_t n = 0;
     for (const Contour64& c : cs) n += c.size();
@@ -383,7 +409,7 @@ Contours64 tiled_positive_fill(Contours64 contours, const PositiveFill& fill, si
             Frame g = f;
             if (t > 0) g.at[2] = ys[t - 1], g.line[2] = y_line[t - 1];
             if (t < ys.size()) g.at[3] = ys[t], g.line[3] = y_line[t];
-            for (Contour64& c : fill(rows[t])) glue.add(std::move(c), g, out);
+            for (Contour64& c : fill_tile(rows[t], fill)) glue.add(std::move(c), g, out);
             Contours64().swap(rows[t]);
         }
     }

@@ -7,6 +7,10 @@
 // Why: the boolean engine keeps the edges that cross its scanline in a
 // linked list, so one star of 64,000 spikes or a comb of 30,000 teeth, whose
 // scanlines cross thousands of edges, costs (edges) x (edges per scanline).
+// Tiles cut that to (edges in the tile) x (edges crossing it): linear for
+// combs and other shapes of short edges. Long spikes that cross many tiles
+// still make each tile's scanline long (a star's cost stays quadratic, with
+// a constant 5 to 10 times smaller than one pass).
 // geo/tiled_union.hpp cuts integer layouts only along axis-parallel edges,
 // which a star does not have. Here the grid is the engine's own 2^-16 DBU
 // one, so a slanted edge may be cut with its crossing rounded to that grid
@@ -21,7 +25,9 @@
 //     contour order, consecutive runs joined along the line the contour
 //     left the slab by and came back through. The piece winds as its
 //     contour at every point of the slab off the lines.
-//  3. Fill: each tile through the caller's fill (positive, windings kept).
+//  3. Fill: each tile through the caller's fill (positive, windings kept),
+//     transposed where its pieces share fewer x than y values (the fill
+//     sweeps along y and pays at every distinct y).
 //  4. Glue: along each line the tiles' result edges are counted with their
 //     direction (opposite pieces cancel), and everything is chained into
 //     closed walks, split at vertices visited twice, collinear vertices on
