@@ -38,6 +38,9 @@ def main() -> int:
                 + (["--sizes", "10000", "100000"] if quick else []))
     # full-chip checking: 1e5..1e7 rectangles, threads, KLayout flat and tiled, memory
     runs.append([sys.executable, os.path.join(HERE, "bench_full_chip.py")] + (["--quick"] if quick else []))
+    # offsets of large spiky polygons
+    runs.append([sys.executable, os.path.join(HERE, "bench_offset.py")]
+                + (["--sizes", "1000", "4000", "16000"] if quick else []))
     # real process data: technology-file loading
     runs.append([sys.executable, os.path.join(HERE, "bench_load_technology.py")])
     failed = 0

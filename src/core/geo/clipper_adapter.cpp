@@ -8,6 +8,7 @@
 #include <string>
 
 #include "errors/internal_error.hpp"
+#include "geo/offset_outline.hpp"
 
 namespace qel::geo::clipper {
 namespace {
@@ -85,7 +86,7 @@ ClipperLib::ClipType clip_type(BoolOp op) {
 }
 
 CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op,
-               ClipperLib::PolyFillType fill = ClipperLib::pftNonZero) {
+               ClipperLib::PolyFillType fill = ClipperLib::pftNonZero, bool strictly_simple = true) {
     CPaths solution;
     try {
         ClipperLib::Clipper c;
@@ -93,7 +94,7 @@ CPaths execute(const CPaths& subject, const CPaths& clip, BoolOp op,
         // contour is then a simple polygon that ear clipping can cut into
         // pieces (a self-touching one can leave a concave polygon without
         // part of its triangles, and the distance code would miss that part).
-        c.StrictlySimple(true);
+        c.StrictlySimple(strictly_simple);
         c.AddPaths(subject, ClipperLib::ptSubject, true);
         if (op != BoolOp::UnionSubject) c.AddPaths(clip, ClipperLib::ptClip, true);
         c.Execute(clip_type(op), solution, fill, fill);
@@ -137,8 +138,99 @@ double arc_tolerance_for(double distance_scaled, double step) {
     return std::fabs(distance_scaled) * (1.0 - std::cos(step / 2.0));
 }
 
+namespace {
+
+Contour64 to_scaled(std::span<const Vector2> c) {
+    Contour64 out;
+    out.reserve(c.size());
+    for (Vector2 v : c) out.push_back({scale_in(v.x), scale_in(v.y)});
+    return out;
+}
+
+Contours64 to_scaled(const F64Contours& cs) {
+    Contours64 out;
+    out.reserve(cs.size());
+    for (const auto& c : cs) out.push_back(to_scaled(std::span<const Vector2>(c)));
+    return out;
+}
+
+F64Contours from_scaled(const Contours64& cs) {
+    F64Contours out;
+    out.reserve(cs.size());
+    for (const Contour64& c : cs) {
+        if (c.size() < 3) continue;
+        std::vector<Vector2> f(c.size());
+        for (size_t i = 0; i < c.size(); ++i)
+            f[i] = {static_cast<double>(c[i].x) / kFloatScale, static_cast<double>(c[i].y) / kFloatScale};
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+Contours64 fill_tile(const Contours64& contours) { return positive_fill_i64(contours, true); }
+Contours64 tiled_fill(Contours64 contours) { return tiled_positive_fill(std::move(contours), fill_tile); }
+
+// The contours turned round: what they filled now takes away.
+void append_reversed(Contours64& into, const Contours64& from) {
+    for (const Contour64& c : from) into.emplace_back(c.rbegin(), c.rend());
+}
+
+}  // namespace
+
+Contours64 positive_fill_i64(const Contours64& contours, bool strictly_simple) {
+    CPaths in;
+    in.reserve(contours.size());
+    for (const Contour64& c : contours) {
+        CPath p;
+        p.reserve(c.size());
+        for (const Point64& v : c) p.push_back({v.x, v.y});
+        in.push_back(std::move(p));
+    }
+    const CPaths solution = execute(in, {}, BoolOp::UnionSubject, ClipperLib::pftPositive, strictly_simple);
+    Contours64 out;
+    out.reserve(solution.size());
+    for (const CPath& p : solution) {
+        if (p.size() < 3) continue;
+        Contour64 c;
+        c.reserve(p.size());
+        for (const IntPoint& q : p) c.push_back({q.X, q.Y});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+F64Contours overlay_f64_wound_tiled(const F64Contours& subject, const F64Contours& clip, BoolOp op) {
+    Contours64 a = tiled_fill(to_scaled(subject));
+    if (op == BoolOp::UnionSubject || clip.empty()) return op == BoolOp::Intersection ? F64Contours{} : from_scaled(a);
+    Contours64 b = to_scaled(clip);
+    // Filled subject (winding 0 or 1) minus a clip of winding >= 0: where
+    // the sum stays positive the clip is absent.
+    if (op == BoolOp::Intersection) b = tiled_fill(std::move(b));
+    Contours64 rest = a;
+    append_reversed(rest, b);
+    rest = tiled_fill(std::move(rest));
+    if (op == BoolOp::Difference) return from_scaled(rest);
+    append_reversed(a, rest);
+    return from_scaled(tiled_fill(std::move(a)));
+}
+
 F64Contours offset_f64(std::span<const Vector2> contour, double distance, Join join) {
     const double delta = std::clamp(distance * kFloatScale, -kMaxScaled, kMaxScaled);
+    if (contour.size() > kTiledOffsetVertices && std::fabs(delta) >= 1e-20) {
+        // The engine's own outline, filled in tiles (see offset_outline.hpp).
+        OutlineJoin oj;
+        if (join.kind == Join::Kind::Mitre) {
+            oj.mitre_limit = mitre_limit_for(join.angle);
+        } else {
+            oj.round = true;
+            oj.arc_tolerance = arc_tolerance_for(delta, join.angle);
+        }
+        Contour64 outline = raw_offset_outline(to_scaled(contour), delta, oj);
+        if (outline.empty()) return {};
+        Contours64 one;
+        one.push_back(std::move(outline));
+        return from_scaled(tiled_fill(std::move(one)));
+    }
     CPaths solution;
     try {
         ClipperLib::ClipperOffset co;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "geo/predicates.hpp"
+#include "geo/tiled_fill.hpp"
 #include "geo/vector2.hpp"
 #include "geo/vertex.hpp"
 
@@ -86,8 +87,31 @@ double mitre_limit_for(double angle);
 // Clipper itself never goes coarser than a 0.25 * r gap.
 double arc_tolerance_for(double distance_scaled, double step);
 
+// Contours of more vertices than this are offset in tiles (geo/tiled_fill.hpp):
+// the engine's one scanline pass costs about (vertices) x (edges crossing a
+// scanline), about 0.1 s for a star of 4096 spikes and growing with the
+// square beyond. Up to it the result is the engine's own, contour for
+// contour; above it the same region (up to the engine's rounding of cut
+// slanted edges, 2^-16 DBU) in the tiled fill's own order and split.
+inline constexpr size_t kTiledOffsetVertices = 2048;
+
 // Outline of one closed contour (any orientation) grown by `distance` DBU
 // (negative shrinks). Result contours as above.
 F64Contours offset_f64(std::span<const Vector2> contour, double distance, Join join);
+
+// The positive fill of contours in the engine's scaled grid, every contour
+// counting with its own winding, in one pass of the engine (outers
+// counter-clockwise, holes clockwise): the tiles' fill of
+// geo/tiled_fill.hpp. Strictly simple unless `strictly_simple` is false
+// (the engine's check is quadratic in the points of a contour: only for
+// small tiles, or for a caller that only sums areas).
+Contours64 positive_fill_i64(const Contours64& contours, bool strictly_simple = true);
+
+// overlay_f64_wound for large inputs: the same region, made of tiled
+// positive fills (geo/tiled_fill.hpp): the union fills the subject; the
+// difference fills the filled subject with the clip turned round; the
+// intersection takes from the filled subject what the difference leaves.
+// Contour order and splitting are the tiled fill's own.
+F64Contours overlay_f64_wound_tiled(const F64Contours& subject, const F64Contours& clip, BoolOp op);
 
 }  // namespace qel::geo::clipper

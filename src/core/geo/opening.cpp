@@ -1,9 +1,46 @@
 #include "geo/opening.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
+#include "geo/clipper_adapter.hpp"
+
 namespace qel::geo {
+namespace {
+
+size_t vertex_count(const PolygonWithHolesF64& r) {
+    size_t n = r.outer.vertices().size();
+    for (const PolygonF64& h : r.holes) n += h.vertices().size();
+    return n;
+}
+
+// Outers counter-clockwise, holes clockwise.
+void append_wound(const PolygonWithHolesF64& r, clipper::F64Contours& out) {
+    out.push_back(r.outer.to_ccw());
+    for (const PolygonF64& h : r.holes) {
+        std::vector<Vector2> c = h.to_ccw();
+        std::reverse(c.begin(), c.end());
+        out.push_back(std::move(c));
+    }
+}
+
+// region minus opened. A large region (a comb of thousands of teeth) goes
+// through the tiled fill: one scanline pass would cross every tooth at
+// once; the set is the same, the contour order the tiled fill's own.
+std::vector<PolygonF64> lost_parts(const PolygonWithHolesF64& region, std::span<const PolygonWithHolesF64> opened) {
+    const std::span<const PolygonWithHolesF64> subject(&region, 1);
+    if (vertex_count(region) <= clipper::kTiledOffsetVertices) return difference_regions_f64(subject, opened);
+    clipper::F64Contours a, b;
+    append_wound(region, a);
+    for (const PolygonWithHolesF64& o : opened) append_wound(o, b);
+    std::vector<PolygonF64> out;
+    for (auto& c : clipper::overlay_f64_wound_tiled(a, b, clipper::BoolOp::Difference))
+        out.emplace_back(std::move(c), PolygonKind::Unclassified);
+    return out;
+}
+
+}  // namespace
 
 std::vector<PolygonWithHolesF64> opening_losses(const PolygonWithHolesF64& region, double half, double eps,
                                                 double min_area) {
@@ -26,8 +63,7 @@ std::vector<PolygonWithHolesF64> opening_losses(const PolygonWithHolesF64& regio
     // The dilated pieces may overlap one another; the wound overlay of the
     // difference counts them together (non-zero), holes staying holes.
     const std::vector<PolygonWithHolesF64> opened = group_polygons_with_holes(std::move(opened_flat));
-    const std::span<const PolygonWithHolesF64> subject(&region, 1);
-    std::vector<PolygonWithHolesF64> removed = group_polygons_with_holes(difference_regions_f64(subject, opened));
+    std::vector<PolygonWithHolesF64> removed = group_polygons_with_holes(lost_parts(region, opened));
     std::vector<PolygonWithHolesF64> out;
     for (const PolygonWithHolesF64& piece : removed) {
         std::vector<PolygonWithHolesF64> shrunk = group_polygons_with_holes(offset_with_holes_f64(piece, -eps));
