@@ -17,11 +17,9 @@ using Contour = std::vector<Vertex>;
 using Contours = std::vector<Contour>;
 using Range = std::pair<int32_t, int32_t>;
 
-// A line x = at (vertical) or y = at. `pos` is the coordinate a line of
-// that kind is compared with, `run` the one along it.
-int32_t pos(Vertex v, bool vertical) { return vertical ? v.x : v.y; }
-int32_t run(Vertex v, bool vertical) { return vertical ? v.y : v.x; }
-Vertex point(int32_t at, int32_t along, bool vertical) { return vertical ? Vertex{at, along} : Vertex{along, at}; }
+int32_t pos(Vertex v, bool vertical) { return line_pos(v, vertical); }
+int32_t run(Vertex v, bool vertical) { return line_run(v, vertical); }
+Vertex point(int32_t at, int32_t along, bool vertical) { return line_point<Vertex>(at, along, vertical); }
 
 Contours single_union(const Contours& contours, bool with_holes) {
     return with_holes ? clipper::overlay_int_signed(contours, {}, clipper::BoolOp::UnionSubject)
@@ -198,177 +196,19 @@ bool cut_into(Contours& contours, const std::vector<int32_t>& lines, bool vertic
 
 // ------------------------------------------------------------------ gluing
 
-uint64_t vertex_key(Vertex v) {
-    return (uint64_t{static_cast<uint32_t>(v.x) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(v.y) ^ 0x80000000u);
-}
-
-
-// A tile's sides: x low, x high, y low, y high; a side without a line is
-// the edge of the group (nothing lies beyond it).
-struct Frame {
-    int32_t at[4] = {0, 0, 0, 0};
-    int64_t line[4] = {-1, -1, -1, -1};  // the Glue's line number, -1 for none
+// Integer DBU vertices, exact. The lines keep one unit clear of slanted
+// edges, so every point on a line is a true end point of a tile's result
+// and no cut point needs dropping.
+struct UnionGlue {
+    using Point = Vertex;
+    static uint64_t key(Vertex v) {
+        return (uint64_t{static_cast<uint32_t>(v.x) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(v.y) ^ 0x80000000u);
+    }
+    static __int128 cross(Vertex o, Vertex a, Vertex b) { return exact_cross(o, a, b); }
+    static constexpr bool kDropCutPoints = false;
 };
-
-class Glue {
-public:
-    // A line of the tiling; returns its number.
-    size_t add_line(bool vertical, int32_t at) {
-        lines_.push_back({vertical, at, {}, {}});
-        return lines_.size() - 1;
-    }
-
-    // Takes a tile's result contour: final when it touches none of the
-    // tile's lines, else cut into chains between points on the lines and
-    // edges along them.
-    void add(Contour&& c, const Frame& f, Contours& out) {
-        const auto on = [&](Vertex v, int side) {
-            return f.line[side] >= 0 && (side < 2 ? v.x : v.y) == f.at[side];
-        };
-        const auto node = [&](Vertex v) { return on(v, 0) || on(v, 1) || on(v, 2) || on(v, 3); };
-        // The line that the edge a-b runs along, or -1.
-        const auto along = [&](Vertex a, Vertex b) -> int64_t {
-            for (int side = 0; side < 4; ++side)
-                if (on(a, side) && on(b, side)) return f.line[side];
-            return -1;
-        };
-        const auto note_node = [&](Vertex v) {
-            for (int side = 0; side < 4; ++side)
-                if (on(v, side)) lines_[f.line[side]].nodes.push_back(run(v, side < 2));
-        };
-        const size_t n = c.size();
-        size_t first = 0;
-        while (first < n && !node(c[first])) ++first;
-        if (first == n) {
-            out.push_back(std::move(c));
-            return;
-        }
-        size_t begin = buffer_.size();
-        buffer_.push_back(c[first]);
-        for (size_t s = 1; s <= n; ++s) {
-            const Vertex a = c[(first + s - 1) % n], b = c[(first + s) % n];
-            if (buffer_.size() == begin + 1) {
-                const int64_t l = along(a, b);
-                if (l >= 0) {  // cancelled against the other side later
-                    const bool vertical = lines_[l].vertical;
-                    lines_[l].edges.emplace_back(run(a, vertical), run(b, vertical));
-                    buffer_.back() = b;
-                    continue;
-                }
-            }
-            buffer_.push_back(b);
-            if (node(b)) {
-                note_node(buffer_[begin]);
-                note_node(b);
-                chains_.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(buffer_.size()),
-                                   vertex_key(buffer_[begin]), vertex_key(b)});
-                begin = buffer_.size();
-                buffer_.push_back(b);
-            }
-        }
-        buffer_.resize(begin);
-    }
-
-    // Cancels along the lines and chains everything into closed, strictly
-    // simple contours. False when the pieces do not close up (never for
-    // unions of tiles; the caller then unites the group in one piece).
-    bool finish(Contours& out) {
-        for (Line& l : lines_) cancel_along(l);
-        const size_t m = chains_.size();
-        std::vector<uint32_t> order(m);
-        for (size_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(i);
-        std::sort(order.begin(), order.end(),
-                  [&](uint32_t a, uint32_t b) { return chains_[a].from < chains_[b].from; });
-        std::vector<uint64_t> from_sorted(m);
-        for (size_t i = 0; i < m; ++i) from_sorted[i] = chains_[order[i]].from;
-        std::vector<char> used(m, 0);
-        Contour walk;
-        for (size_t start = 0; start < m; ++start) {
-            if (used[start]) continue;
-            walk.clear();
-            size_t c = start;
-            for (;;) {
-                used[c] = 1;
-                const Chain& ch = chains_[c];
-                walk.insert(walk.end(), buffer_.begin() + ch.begin, buffer_.begin() + ch.end - 1);
-                size_t p = std::lower_bound(from_sorted.begin(), from_sorted.end(), ch.to) - from_sorted.begin();
-                while (p < m && from_sorted[p] == ch.to && used[order[p]]) ++p;
-                if (p == m || from_sorted[p] != ch.to) {
-                    if (ch.to != chains_[start].from) return false;
-                    break;
-                }
-                c = order[p];
-            }
-            emit(walk, out);
-        }
-        return true;
-    }
-
-private:
-    struct Chain {
-        uint32_t begin, end;  // vertices in buffer_, both end points included
-        uint64_t from, to;    // vertex keys of the end points
-    };
-    struct Line {
-        bool vertical;
-        int32_t at;
-        std::vector<Range> edges;    // (from, to) along the line
-        std::vector<int32_t> nodes;  // chain end points on the line
-    };
-
-    // The edges along a line: those of the two sides, cut at every end
-    // point and node on the line and counted with their direction; where
-    // opposite edges cover a piece the region lies on both sides and the
-    // piece goes; what is left over stays, as chains of one edge. (A tile's
-    // own result may run along its line both ways, a bridge of no width
-    // that the boolean engine leaves where a cut hole meets the line: the
-    // count takes it away too.)
-    void cancel_along(Line& l) {
-        if (l.edges.empty()) return;
-        // Rising edges add, falling ones take away; nodes only break the
-        // line, so that chains end where a stretch ends.
-        struct Event {
-            int32_t t;
-            int32_t delta;
-        };
-        std::vector<Event> events;
-        events.reserve(2 * l.edges.size() + l.nodes.size());
-        for (int32_t t : l.nodes) events.push_back({t, 0});
-        for (const Range& e : l.edges) {
-            const int32_t sign = e.second > e.first ? 1 : -1;
-            events.push_back({std::min(e.first, e.second), sign});
-            events.push_back({std::max(e.first, e.second), -sign});
-        }
-        std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
-        for_each_net_stretch(std::span<const Event>(events), [&](int32_t t0, int32_t t1, int count) {
-            const Vertex a = point(l.at, count > 0 ? t0 : t1, l.vertical);
-            const Vertex b = point(l.at, count > 0 ? t1 : t0, l.vertical);
-            for (int k = 0; k < std::abs(count); ++k) {
-                const uint32_t begin = static_cast<uint32_t>(buffer_.size());
-                buffer_.push_back(a);
-                buffer_.push_back(b);
-                chains_.push_back({begin, begin + 2, vertex_key(a), vertex_key(b)});
-            }
-            return true;
-        });
-        l.edges = {};
-        l.nodes = {};
-    }
-
-    // A closed walk split at every vertex it visits twice, each loop with
-    // its collinear vertices dropped.
-    static void emit(Contour& walk, Contours& out) {
-        split_at_repeats(std::move(walk), vertex_key, [&out](Contour&& c) {
-            c = without_collinear(c);
-            if (c.size() >= 3 && twice_signed_area(c) != 0) out.push_back(std::move(c));
-        });
-        walk = Contour{};
-    }
-
-    std::vector<Line> lines_;
-    Contour buffer_;
-    std::vector<Chain> chains_;
-};
+using Glue = TileGlue<UnionGlue>;
+using Frame = Glue::Frame;
 
 // Every piece, as one list.
 void gather(std::vector<Contours>& from, Contours& into) {
@@ -378,18 +218,13 @@ void gather(std::vector<Contours>& from, Contours& into) {
 }
 
 Contours unite_in_tiles(Contours&& contours, bool with_holes, size_t total, size_t tile_edges) {
-    // Tiles come out roughly square on a uniform layout: total / tile_edges
-    // tiles, sqrt of that many strips on a square group, more on a wide one
-    // (a long jogged wire is cut along its length) and fewer on a tall one.
     int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
     for (const Contour& c : contours)
         for (const Vertex& v : c) {
             x0 = std::min<int64_t>(x0, v.x), x1 = std::max<int64_t>(x1, v.x);
             y0 = std::min<int64_t>(y0, v.y), y1 = std::max<int64_t>(y1, v.y);
         }
-    const double tiles_wanted = std::ceil(double(total) / double(tile_edges));
-    const double aspect = double(std::max<int64_t>(x1 - x0, 1)) / double(std::max<int64_t>(y1 - y0, 1));
-    const size_t strips = static_cast<size_t>(std::clamp(std::ceil(std::sqrt(tiles_wanted * aspect)), 1.0, tiles_wanted));
+    const size_t strips = tile_strip_count(total, tile_edges, x1 - x0, y1 - y0);
     const std::vector<int32_t> xs = choose_lines(contours, true, with_holes, std::max<size_t>(strips, 2));
     std::vector<Contours> strip_parts;
     if (!cut_into(contours, xs, true, strip_parts)) {
@@ -399,17 +234,14 @@ Contours unite_in_tiles(Contours&& contours, bool with_holes, size_t total, size
     }
 
     Glue glue;
-    std::vector<int64_t> x_line(xs.size());
-    for (size_t j = 0; j < xs.size(); ++j) x_line[j] = static_cast<int64_t>(glue.add_line(true, xs[j]));
+    const std::vector<int64_t> x_line = glue.add_lines(true, xs);
     // Every tile's pieces, with its frame.
     std::vector<Contours> tiles;
     std::vector<Frame> frames;
     for (size_t k = 0; k < strip_parts.size(); ++k) {
         Contours& strip = strip_parts[k];
         if (strip.empty()) continue;
-        Frame f;
-        if (k > 0) f.at[0] = xs[k - 1], f.line[0] = x_line[k - 1];
-        if (k < xs.size()) f.at[1] = xs[k], f.line[1] = x_line[k];
+        const Frame f = Glue::slab_frame(Frame{}, true, xs, x_line, k);
         size_t edges = 0;
         for (const Contour& c : strip) edges += c.size();
         std::vector<int32_t> ys;
@@ -428,15 +260,11 @@ Contours unite_in_tiles(Contours&& contours, bool with_holes, size_t total, size
                 for (Contour& c : strip_parts[j]) all.push_back(std::move(c));
             return unite_pieces(all, with_holes);
         }
-        std::vector<int64_t> y_line(ys.size());
-        for (size_t i = 0; i < ys.size(); ++i) y_line[i] = static_cast<int64_t>(glue.add_line(false, ys[i]));
+        const std::vector<int64_t> y_line = glue.add_lines(false, ys);
         for (size_t t = 0; t < rows.size(); ++t) {
             if (rows[t].empty()) continue;
-            Frame g = f;
-            if (t > 0) g.at[2] = ys[t - 1], g.line[2] = y_line[t - 1];
-            if (t < ys.size()) g.at[3] = ys[t], g.line[3] = y_line[t];
             tiles.push_back(std::move(rows[t]));
-            frames.push_back(g);
+            frames.push_back(Glue::slab_frame(f, false, ys, y_line, t));
         }
     }
     strip_parts.clear();
