@@ -1,8 +1,6 @@
 #include "geo/tiled_fill.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <span>
 #include <utility>
 
 #include "geo/edge_gluing.hpp"

@@ -1,12 +1,10 @@
 #include "geo/tiled_union.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "geo/clipper_adapter.hpp"
-#include "geo/contour_clean.hpp"
 #include "geo/edge_gluing.hpp"
 #include "geo/predicates.hpp"
 

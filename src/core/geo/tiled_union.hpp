@@ -39,7 +39,8 @@
 //     chained into closed walks, each split at any vertex it visits twice
 //     (two contours touching at a point, as the boolean engine's strictly
 //     simple output splits them), and the collinear vertices left on the
-//     lines are dropped. (Pieces that did not close up would be united in
+//     lines are dropped (geo/edge_gluing.hpp, shared with the tiled fill of
+//     geo/tiled_fill.hpp). (Pieces that did not close up would be united in
 //     one piece instead; no input has been found that does it.)
 // The result covers exactly what one union of the whole group covers
 // (where slanted edges cross, each union rounds the crossing to the grid,
