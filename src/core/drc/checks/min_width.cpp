@@ -297,22 +297,59 @@ private:
     // region with a handful of points where a slanted edge (a comb's
     // tooth) would give two per sample: the union of thousands of such
     // strips is then linear in the teeth, not in the samples.
+    //
+    // The samples between two that meet the same candidate and are both
+    // narrow are skipped when no candidate's end projects between them:
+    // which candidates a sample's normal crosses changes only where a
+    // candidate's end passes, and the distance to each is linear in t, so
+    // the nearest one (outlines do not cross) and its narrowness hold
+    // throughout: those samples would be the inside of a run.
     void emit_coarse_strip(double a, double b, double r, std::vector<PolygonF64>& out) const {
         struct Sample {
             double t, d;
             size_t hit;
         };
+        ends_.clear();
+        for (size_t id : candidates_) {
+            const Edge& c = edges_[id];
+            ends_.push_back((c.start - start_).dot(u_));
+            ends_.push_back((c.start + c.dir - start_).dot(u_));
+        }
+        std::sort(ends_.begin(), ends_.end());
+        const auto end_between = [&](double t0, double t1) {
+            const auto it = std::upper_bound(ends_.begin(), ends_.end(), t0 - 1e-6);
+            return it != ends_.end() && *it < t1 + 1e-6;
+        };
+        size_t count = 0;
+        while (a + static_cast<double>(count) * r <= b + r / 2) ++count;
         std::vector<Sample> run;
-        for (size_t k = 0;; ++k) {
+        const auto take = [&](size_t k, double d, size_t hit) {
             const double t = a + static_cast<double>(k) * r;
-            if (!(t <= b + r / 2)) break;
-            const auto [d, hit] = probe_hit(t);
-            if (!is_narrow(d)) continue;
+            if (!is_narrow(d)) return;
             // Inside a run of one candidate: the middle sample is dropped.
             if (run.size() >= 2 && run[run.size() - 1].hit == hit && run[run.size() - 2].hit == hit)
                 run.back() = {t, d, hit};
             else
                 run.push_back({t, d, hit});
+        };
+        constexpr size_t kStride = 16;
+        size_t k = 0;
+        std::pair<double, size_t> here = count ? probe_hit(a) : std::pair<double, size_t>{};
+        while (k < count) {
+            take(k, here.first, here.second);
+            const size_t far = std::min(k + kStride, count - 1);
+            if (far == k) break;
+            const double t0 = a + static_cast<double>(k) * r, t1 = a + static_cast<double>(far) * r;
+            const std::pair<double, size_t> there = probe_hit(t1);
+            if (!(there.second == here.second && is_narrow(here.first) && is_narrow(there.first) &&
+                  !end_between(t0, t1))) {
+                for (size_t j = k + 1; j < far; ++j) {
+                    const auto [d, hit] = probe_hit(a + static_cast<double>(j) * r);
+                    take(j, d, hit);
+                }
+            }
+            k = far;
+            here = there;
         }
         if (run.size() < 2) return;
         std::vector<Vector2> ring;
@@ -384,6 +421,7 @@ private:
     mutable std::vector<size_t> step_samples_;
     Vector2 u_, n_, start_;
     bool coarse_ = false;
+    mutable std::vector<double> ends_;
     mutable size_t raw_points_ = 0;  // two per narrow sample of emit_strip
 };
 
