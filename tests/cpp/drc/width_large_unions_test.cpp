@@ -116,17 +116,19 @@ TEST(WidthLargeUnions, ExactPathBelowTheThreshold) {
 }
 
 TEST(WidthLargeUnions, LargeCombIsFoundTeethByTeeth) {
-    // 1030 teeth: above the threshold for the strips' union and for the
-    // opening. Every tooth is narrow (20 wide at its foot) and the base is
+    // 1030 and 1500 teeth: above the threshold for the strips' union and
+    // for the opening (at 1500 a clip of the strips to the comb once let
+    // the gap between two teeth through). Every tooth is narrow (20 wide at its foot) and the base is
     // wide: the findings are the teeth less the same sliver at the foot
     // the exact path leaves (4102 DBU^2 at 10 and at 20 teeth), one piece
     // per tooth (neighbours touch at the valley points) but where the ends
     // of the comb join a few (3 pieces at 10 teeth, 13 at 20).
-    const int n = 1030;
-    const PolygonF64 comb = zigzag_comb(n);
-    const Covered c = covered(check_min_width_poly(std::span(&comb, 1), 100));
-    const double teeth = n * 20.0 * 1000.0 / 2.0;
-    EXPECT_GT(c.pieces, size_t(n - 20));
-    EXPECT_LE(c.pieces, size_t(n));
-    EXPECT_NEAR(c.area, teeth - 4100.0, 10.0);
+    for (const int n : {1030, 1500}) {
+        const PolygonF64 comb = zigzag_comb(n);
+        const Covered c = covered(check_min_width_poly(std::span(&comb, 1), 100));
+        const double teeth = n * 20.0 * 1000.0 / 2.0;
+        EXPECT_GT(c.pieces, size_t(n - 20)) << n;
+        EXPECT_LE(c.pieces, size_t(n)) << n;
+        EXPECT_NEAR(c.area, teeth - 4100.0, 10.0) << n;
+    }
 }

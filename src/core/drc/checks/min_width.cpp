@@ -490,16 +490,34 @@ std::vector<PolygonF64> tiled_overlay(const geo::clipper::F64Contours& a, const 
     return out;
 }
 
-// The strips of a large region, united and clipped to it in one tiled
-// intersection (the intersection fills the strips first).
+// The strips of a large region, united and clipped to it: the united
+// strips (winding 1), the region (winding 1) and a box round both turned
+// clockwise (winding -1 everywhere) are filled together; the sum is
+// positive exactly where a strip meets the material. (A fill of one list
+// of contours is the tiled overlay's plainest path.)
 std::vector<PolygonF64> merge_strips_tiled(const PolygonWithHolesF64& region, const std::vector<PolygonF64>& strips) {
-    geo::clipper::F64Contours a, b;
+    geo::clipper::F64Contours a;
     a.reserve(strips.size());
     for (const PolygonF64& s : strips)
         if (is_union_ready(s)) a.push_back(s.to_ccw());
     if (a.empty()) return {};
-    append_wound(region, b);
-    std::vector<PolygonF64> out = tiled_overlay(a, b, geo::clipper::BoolOp::Intersection);
+    geo::clipper::F64Contours all;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const PolygonF64& p : tiled_overlay(a, {}, geo::clipper::BoolOp::UnionSubject)) {
+        for (const Vector2& v : p.vertices()) {
+            x0 = std::fmin(x0, v.x), y0 = std::fmin(y0, v.y), x1 = std::fmax(x1, v.x), y1 = std::fmax(y1, v.y);
+        }
+        all.push_back(p.vertices());
+    }
+    if (all.empty()) return {};
+    const size_t strips_end = all.size();
+    append_wound(region, all);
+    // The box holds the region too: outside it the region alone would count.
+    for (size_t i = strips_end; i < all.size(); ++i)
+        for (const Vector2& v : all[i])
+            x0 = std::fmin(x0, v.x), y0 = std::fmin(y0, v.y), x1 = std::fmax(x1, v.x), y1 = std::fmax(y1, v.y);
+    all.push_back({{x0 - 1, y0 - 1}, {x0 - 1, y1 + 1}, {x1 + 1, y1 + 1}, {x1 + 1, y0 - 1}});
+    std::vector<PolygonF64> out = tiled_overlay(all, {}, geo::clipper::BoolOp::UnionSubject);
     std::erase_if(out, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
     return out;
 }
