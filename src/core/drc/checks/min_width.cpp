@@ -12,6 +12,7 @@
 #include "drc/checks/shared.hpp"
 #include "drc/checks/width_gauge.hpp"
 #include "geo/boolean_f64.hpp"
+#include "geo/clipper_adapter.hpp"
 #include "geo/offset.hpp"
 #include "geo/opening.hpp"
 #include "geo/pip.hpp"
@@ -111,10 +112,27 @@ public:
 
     // thin: leave out the samples inside straight axis-parallel runs (see
     // emit_strip).
-    std::vector<PolygonF64> strips(double r, bool thin) {
+    // When the strips (as drawn before any thinning: the same count thinned
+    // or not) come to more than coarse_from points, they
+    // are made again, coarse (see emit_coarse_strip), and `coarse` is set:
+    // their union is then a large one.
+    std::vector<PolygonF64> strips(double r, bool thin, size_t coarse_from, bool& coarse) {
+        coarse_ = false;
         std::vector<PolygonF64> out;
+        if (sample_all(r, thin, coarse_from, out)) return out;
+        coarse_ = true;
+        out.clear();
+        sample_all(r, thin, SIZE_MAX, out);
+        coarse = true;
+        return out;
+    }
+
+private:
+    // False as soon as the strips come to more than `budget` points.
+    bool sample_all(double r, bool thin, size_t budget, std::vector<PolygonF64>& out) {
         const double s = sample_step(w_);
         size_t edge_id = 0;
+        raw_points_ = 0;
         util::InterruptPoint point(64);
         for (const auto& ring : rings_) {
             const size_t n = ring.size();
@@ -122,12 +140,12 @@ public:
             for (size_t k = 0; k < n; ++k, ++edge_id) {
                 point.step();
                 probe_edge(edges_[edge_id], zone[k], zone[(k + 1) % n], s, r, thin, out);
+                if (raw_points_ > budget) return false;
             }
         }
-        return out;
+        return true;
     }
 
-private:
     static constexpr size_t kIndexFrom = 32;
 
     void probe_edge(const Edge& e, double z_start, double z_end, double s, double r, bool thin,
@@ -173,7 +191,8 @@ private:
                 (is_narrow(probe(mid)) ? lo : hi) = mid;
             }
             const double b = lo;
-            emit_strip(a, b, r, thin, out);
+            if (coarse_) emit_coarse_strip(a, b, r, out);
+            else emit_strip(a, b, r, thin, out);
             i = j + 1;
         }
     }
@@ -200,9 +219,14 @@ private:
         }
     }
 
-    double probe(double t) const {
+    double probe(double t) const { return probe_hit(t).first; }
+
+    // The distance along the normal at t and the candidate met there
+    // (SIZE_MAX: none).
+    std::pair<double, size_t> probe_hit(double t) const {
         const Vector2 origin = start_ + u_ * t + n_ * 0.0001;
         double best = INFINITY;
+        size_t hit = SIZE_MAX;
         for (size_t id : candidates_) {
             const Edge& c = edges_[id];
             const double nd = n_.cross(c.dir);
@@ -210,9 +234,12 @@ private:
             const Vector2 qo = c.start - origin;
             const double h = qo.cross(c.dir) / nd;
             const double lambda = qo.cross(n_) / nd;
-            if (h > 1e-6 && h <= w_ + 2.0 && lambda >= -1e-9 && lambda <= 1.0 + 1e-9) best = std::fmin(best, h);
+            if (h > 1e-6 && h <= w_ + 2.0 && lambda >= -1e-9 && lambda <= 1.0 + 1e-9 && h < best) {
+                best = h;
+                hit = id;
+            }
         }
-        return best;
+        return {best, hit};
     }
 
     bool is_narrow(double distance) const { return distance + 0.0001 < w_ - 1e-6; }
@@ -245,9 +272,11 @@ private:
             } else if (!probed(k + 1) && a + static_cast<double>(k + 1) * r <= b + r / 2) {
                 // Between two samples with the same answer: inside a straight
                 // run of both chains, which thinning drops.
+                raw_points_ += 2 * is_narrow(d);
                 continue;
             }
             if (!is_narrow(d)) continue;
+            raw_points_ += 2;
             const Vector2 p = start_ + u_ * t;
             base.push_back(p);
             far.push_back(p + n_ * (d + 0.0001));
@@ -259,6 +288,75 @@ private:
         }
         base.insert(base.end(), far.rbegin(), far.rend());
         out.emplace_back(std::move(base), geo::PolygonKind::Unclassified);
+    }
+
+    // The strip of a large region: sampled every r as emit_strip does, but
+    // of each run of samples that meet the same candidate only the run's
+    // ends are kept. Both sides of such a run are straight (the base on the
+    // edge, the far side on the candidate), so the strip covers the same
+    // region with a handful of points where a slanted edge (a comb's
+    // tooth) would give two per sample: the union of thousands of such
+    // strips is then linear in the teeth, not in the samples.
+    //
+    // The samples between two that meet the same candidate and are both
+    // narrow are skipped when no candidate's end projects between them:
+    // which candidates a sample's normal crosses changes only where a
+    // candidate's end passes, and the distance to each is linear in t, so
+    // the nearest one (outlines do not cross) and its narrowness hold
+    // throughout: those samples would be the inside of a run.
+    void emit_coarse_strip(double a, double b, double r, std::vector<PolygonF64>& out) const {
+        struct Sample {
+            double t, d;
+            size_t hit;
+        };
+        ends_.clear();
+        for (size_t id : candidates_) {
+            const Edge& c = edges_[id];
+            ends_.push_back((c.start - start_).dot(u_));
+            ends_.push_back((c.start + c.dir - start_).dot(u_));
+        }
+        std::sort(ends_.begin(), ends_.end());
+        const auto end_between = [&](double t0, double t1) {
+            const auto it = std::upper_bound(ends_.begin(), ends_.end(), t0 - 1e-6);
+            return it != ends_.end() && *it < t1 + 1e-6;
+        };
+        size_t count = 0;
+        while (a + static_cast<double>(count) * r <= b + r / 2) ++count;
+        std::vector<Sample> run;
+        const auto take = [&](size_t k, double d, size_t hit) {
+            const double t = a + static_cast<double>(k) * r;
+            if (!is_narrow(d)) return;
+            // Inside a run of one candidate: the middle sample is dropped.
+            if (run.size() >= 2 && run[run.size() - 1].hit == hit && run[run.size() - 2].hit == hit)
+                run.back() = {t, d, hit};
+            else
+                run.push_back({t, d, hit});
+        };
+        constexpr size_t kStride = 16;
+        size_t k = 0;
+        std::pair<double, size_t> here = count ? probe_hit(a) : std::pair<double, size_t>{};
+        while (k < count) {
+            take(k, here.first, here.second);
+            const size_t far = std::min(k + kStride, count - 1);
+            if (far == k) break;
+            const double t0 = a + static_cast<double>(k) * r, t1 = a + static_cast<double>(far) * r;
+            const std::pair<double, size_t> there = probe_hit(t1);
+            if (!(there.second == here.second && is_narrow(here.first) && is_narrow(there.first) &&
+                  !end_between(t0, t1))) {
+                for (size_t j = k + 1; j < far; ++j) {
+                    const auto [d, hit] = probe_hit(a + static_cast<double>(j) * r);
+                    take(j, d, hit);
+                }
+            }
+            k = far;
+            here = there;
+        }
+        if (run.size() < 2) return;
+        std::vector<Vector2> ring;
+        ring.reserve(2 * run.size());
+        for (const Sample& p : run) ring.push_back(start_ + u_ * p.t);
+        for (auto it = run.rbegin(); it != run.rend(); ++it) ring.push_back(start_ + u_ * it->t + n_ * (it->d + 0.0001));
+        out.emplace_back(std::move(ring), geo::PolygonKind::Unclassified);
     }
 
     // Along an axis-parallel edge whose every candidate is axis-parallel
@@ -322,6 +420,9 @@ private:
     std::vector<size_t> candidates_;
     mutable std::vector<size_t> step_samples_;
     Vector2 u_, n_, start_;
+    bool coarse_ = false;
+    mutable std::vector<double> ends_;
+    mutable size_t raw_points_ = 0;  // two per narrow sample of emit_strip
 };
 
 std::vector<std::vector<Vector2>> material_left_rings(const PolygonWithHolesF64& region) {
@@ -354,6 +455,71 @@ std::vector<PolygonF64> union_of(const std::vector<PolygonF64>& polys) {
     for (PolygonWithHolesF64& r : regions)
         if (r.outer.signed_area() < 0) r.outer = PolygonF64(r.outer.to_ccw(), geo::PolygonKind::Unclassified);
     return geo::union_regions_f64(regions);
+}
+
+// ---- large regions ------------------------------------------------------
+
+size_t vertex_count(const PolygonWithHolesF64& r) {
+    size_t n = r.outer.vertices().size();
+    for (const PolygonF64& h : r.holes) n += h.vertices().size();
+    return n;
+}
+
+// Unions of more points than the boolean engine's tiling threshold (and
+// clips to a region of more) go through the tiled overlay: one scanline
+// pass over a comb of thousands of teeth crosses every tooth at once, and
+// the engine's strictly-simple pass is quadratic in the points of a
+// contour. Same region; contour order and splitting are the tiled fill's
+// own.
+
+// Outers counter-clockwise, holes clockwise, whichever way they were given.
+void append_wound(const PolygonWithHolesF64& r, geo::clipper::F64Contours& out) {
+    out.push_back(r.outer.to_ccw());
+    for (const PolygonF64& h : r.holes) {
+        std::vector<Vector2> c = h.to_ccw();
+        std::reverse(c.begin(), c.end());
+        out.push_back(std::move(c));
+    }
+}
+
+std::vector<PolygonF64> tiled_overlay(const geo::clipper::F64Contours& a, const geo::clipper::F64Contours& b,
+                                      geo::clipper::BoolOp op) {
+    std::vector<PolygonF64> out;
+    for (auto& c : geo::clipper::overlay_f64_wound_tiled(a, b, op))
+        out.emplace_back(std::move(c), geo::PolygonKind::Unclassified);
+    return out;
+}
+
+// The strips of a large region, united and clipped to it: the united
+// strips (winding 1), the region (winding 1) and a box round both turned
+// clockwise (winding -1 everywhere) are filled together; the sum is
+// positive exactly where a strip meets the material. (A fill of one list
+// of contours is the tiled overlay's plainest path.)
+std::vector<PolygonF64> merge_strips_tiled(const PolygonWithHolesF64& region, const std::vector<PolygonF64>& strips) {
+    geo::clipper::F64Contours a;
+    a.reserve(strips.size());
+    for (const PolygonF64& s : strips)
+        if (is_union_ready(s)) a.push_back(s.to_ccw());
+    if (a.empty()) return {};
+    geo::clipper::F64Contours all;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const PolygonF64& p : tiled_overlay(a, {}, geo::clipper::BoolOp::UnionSubject)) {
+        for (const Vector2& v : p.vertices()) {
+            x0 = std::fmin(x0, v.x), y0 = std::fmin(y0, v.y), x1 = std::fmax(x1, v.x), y1 = std::fmax(y1, v.y);
+        }
+        all.push_back(p.vertices());
+    }
+    if (all.empty()) return {};
+    const size_t strips_end = all.size();
+    append_wound(region, all);
+    // The box holds the region too: outside it the region alone would count.
+    for (size_t i = strips_end; i < all.size(); ++i)
+        for (const Vector2& v : all[i])
+            x0 = std::fmin(x0, v.x), y0 = std::fmin(y0, v.y), x1 = std::fmax(x1, v.x), y1 = std::fmax(y1, v.y);
+    all.push_back({{x0 - 1, y0 - 1}, {x0 - 1, y1 + 1}, {x1 + 1, y1 + 1}, {x1 + 1, y0 - 1}});
+    std::vector<PolygonF64> out = tiled_overlay(all, {}, geo::clipper::BoolOp::UnionSubject);
+    std::erase_if(out, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
+    return out;
 }
 
 std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vector<PolygonF64> strips) {
@@ -392,15 +558,17 @@ std::vector<PolygonF64> merge_strips(const PolygonWithHolesF64& region, std::vec
 }
 
 std::vector<PolygonF64> probe_region(const PolygonWithHolesF64& region, bool merge, double w, double r,
-                                     bool thin = false) {
+                                     bool thin = false, size_t tiled_from = SIZE_MAX) {
     Prober prober(material_left_rings(region), w);
-    // Strips that go on into a union may be thinned; the raw ones are a
-    // result of their own.
-    std::vector<PolygonF64> strips = prober.strips(r, merge && thin);
+    // Strips that go on into a union may be thinned (those of a large union
+    // to their run ends); the raw ones are a result of their own.
+    bool large = false;
+    std::vector<PolygonF64> strips = prober.strips(r, merge && thin, merge ? tiled_from : SIZE_MAX, large);
     if (!merge) {
         std::erase_if(strips, [](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > 1.0); });
         return strips;
     }
+    if (large || vertex_count(region) > tiled_from) return merge_strips_tiled(region, strips);
     return merge_strips(region, std::move(strips));
 }
 
@@ -413,7 +581,10 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, boo
 
 namespace {
 
-std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold, bool thin) {
+// thin: strips may be thinned (the findings are the same). Unions of more
+// than tiled_from points go through the tiled overlay, thinned or not.
+std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regions, uint32_t threshold, bool thin,
+                                      size_t tiled_from = geo::clipper::kTiledOffsetVertices) {
     const WidthParams prm = WidthParams::from_threshold(threshold);
     if (prm.reports_nothing()) return {};
     std::vector<PolygonWithHolesF64> candidates;
@@ -421,7 +592,7 @@ std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regio
         if (region.outer.signed_area() == 0) continue;
         for (PolygonWithHolesF64& c : geo::opening_losses(region, prm.half, prm.eps, prm.min_area))
             candidates.push_back(std::move(c));
-        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0, thin)) {
+        for (PolygonF64& p : probe_region(region, true, prm.w, 1.0, thin, tiled_from)) {
             PolygonWithHolesF64 c = as_region(p);
             if (c.outer.signed_area() < 0) c.outer = PolygonF64(p.to_ccw(), geo::PolygonKind::Unclassified);
             candidates.push_back(std::move(c));
@@ -433,17 +604,27 @@ std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regio
         return !std::all_of(c.holes.begin(), c.holes.end(), [](const PolygonF64& h) { return is_union_ready(h); });
     });
     if (candidates.empty()) return {};
-    std::vector<PolygonF64> pieces = geo::union_regions_f64(candidates);
+    std::vector<PolygonF64> pieces;
+    size_t points = 0;
+    for (const PolygonWithHolesF64& c : candidates) points += vertex_count(c);
+    if (points > tiled_from) {
+        geo::clipper::F64Contours all;
+        for (const PolygonWithHolesF64& c : candidates) append_wound(c, all);
+        pieces = tiled_overlay(all, {}, geo::clipper::BoolOp::UnionSubject);
+    } else {
+        pieces = geo::union_regions_f64(candidates);
+    }
     std::erase_if(pieces, [&](const PolygonF64& p) { return !(std::fabs(p.signed_area()) > prm.min_area); });
     return pieces;
 }
 
 std::vector<PolygonF64> width_regions_of_polygons(std::span<const PolygonF64> polygons, uint32_t threshold,
-                                                  bool thin) {
+                                                  bool thin,
+                                                  size_t tiled_from = geo::clipper::kTiledOffsetVertices) {
     std::vector<PolygonWithHolesF64> regions;
     regions.reserve(polygons.size());
     for (const PolygonF64& p : polygons) regions.push_back(as_region(p));
-    return width_regions(regions, threshold, thin);
+    return width_regions(regions, threshold, thin, tiled_from);
 }
 
 }  // namespace
@@ -454,6 +635,11 @@ std::vector<PolygonF64> check_min_width_regions(std::span<const PolygonWithHoles
 
 std::vector<PolygonF64> check_min_width_poly(std::span<const PolygonF64> polygons, uint32_t threshold) {
     return width_regions_of_polygons(polygons, threshold, true);
+}
+
+std::vector<PolygonF64> check_min_width_poly_tiled_from(std::span<const PolygonF64> polygons, uint32_t threshold,
+                                                        size_t tiled_from) {
+    return width_regions_of_polygons(polygons, threshold, true, tiled_from);
 }
 
 std::vector<PolygonF64> check_min_width_poly_repair_unioned(std::span<const PolygonF64> polygons,

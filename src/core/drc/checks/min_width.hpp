@@ -9,6 +9,7 @@
 //
 // A region is judged together with its holes: a ring whose walls are thick
 // enough passes however narrow its hole, and a ring with thin walls fails.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -61,8 +62,16 @@ std::vector<rules::Violation> min_width_of_shapes_unabridged(std::span<const geo
 
 // The merged violation regions of each polygon judged on its own. Pure
 // geometry; the morphological detector of the Python layer and the
-// legalizer's width test.
+// legalizer's width test. A polygon of more vertices than the boolean
+// engine's tiling threshold (geo/clipper_adapter.hpp; a comb of thousands
+// of teeth) is merged through the tiled overlay: the same region, in the
+// tiled fill's own contour order and splitting; below it the engine's own
+// result.
 std::vector<geo::PolygonF64> check_min_width_poly(std::span<const geo::PolygonF64> polygons, uint32_t threshold);
+// The same with the tiling threshold moved to `tiled_from` vertices (the
+// tests compare both paths on small polygons).
+std::vector<geo::PolygonF64> check_min_width_poly_tiled_from(std::span<const geo::PolygonF64> polygons,
+                                                             uint32_t threshold, size_t tiled_from);
 // The same for regions with holes.
 std::vector<geo::PolygonF64> check_min_width_regions(std::span<const geo::PolygonWithHolesF64> regions,
                                                      uint32_t threshold);
