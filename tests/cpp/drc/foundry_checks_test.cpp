@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "drc/checks/foundry_checks.hpp"
+#include "drc/checks/foundry_islands.hpp"
+#include "drc/checks/min_width.hpp"
 #include "drc/checks/run_drc.hpp"
 #include "drc/insertion_check.hpp"
 #include "geo/path.hpp"
@@ -254,4 +257,45 @@ TEST(FoundryInsertionCheck, NewFindingsAreThoseOfTheReading) {
         ASSERT_FALSE(near.empty());
         EXPECT_EQ(near.back().actual_dbu, 30.0);
     }
+}
+
+// Clusters whose members are all boxes at least the width wide both ways
+// skip the opening and the corner probe (and a box island the neck search):
+// on random such clusters (offset blocks, corner joints, boxes given with
+// a closing corner) the full procedure finds nothing there indeed.
+TEST(FoundryWidth, UnionsOfWideBoxesHaveNoNarrowPart) {
+    constexpr uint32_t w = 100;
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int> pos(0, 900), side(int(w), 3 * int(w));
+    size_t shaped = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<geo::PolygonF64> boxes;
+        for (int i = 0; i < 8; ++i) {
+            const double x = pos(rng), y = pos(rng), sx = side(rng), sy = side(rng);
+            std::vector<geo::Vector2> v{{x, y}, {x + sx, y}, {x + sx, y + sy}, {x, y + sy}};
+            if (i % 2) v.push_back(v[0]);
+            boxes.emplace_back(std::move(v), geo::PolygonKind::Unclassified);
+        }
+        const drc::checks::Islands islands = drc::checks::unite_islands(boxes);
+        for (const double bw : islands.box_widths) EXPECT_GE(bw, double(w));
+        for (const geo::PolygonWithHolesF64& island : islands.regions) {
+            EXPECT_TRUE(drc::checks::check_min_width_regions(std::span(&island, 1), w).empty());
+            shaped += island.outer.vertices().size() > 5;
+        }
+    }
+    EXPECT_GT(shaped, 20u);  // most rounds merge boxes into shaped islands
+    // A box that is not wide (or not a box) takes the cluster out of the
+    // shortcut.
+    const std::vector<geo::PolygonF64> mixed{
+        geo::PolygonF64({{0, 0}, {200, 0}, {200, 200}, {0, 200}}, geo::PolygonKind::Unclassified),
+        geo::PolygonF64({{150, 0}, {250, 0}, {250, 99}, {150, 99}}, geo::PolygonKind::Unclassified)};
+    EXPECT_EQ(drc::checks::unite_islands(mixed).box_widths, (std::vector<double>{99.0}));
+    // Wide blocks meeting at a corner still have their neck across the
+    // joint, which the neck search finds.
+    Cell joint("c");
+    joint.add_shape_unchecked(1, 0, rect(0, 0, 200, 200));
+    joint.add_shape_unchecked(1, 0, rect(180, 180, 380, 380));
+    const auto v = foundry(joint, DRCRule::min_width("W", A, w));
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NEAR(v[0].actual_dbu, 20 * std::sqrt(2.0), 1e-6);
 }

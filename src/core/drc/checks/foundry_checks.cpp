@@ -67,6 +67,21 @@ std::optional<geo::AABB> axis_rectangle(const PolygonWithHolesF64& r) {
     return b;
 }
 
+// True when the region is an axis-parallel box (four corners, a fifth
+// repeating the first allowed) with no hole.
+bool is_box(const PolygonWithHolesF64& r) {
+    std::span<const Vector2> v = r.outer.vertices();
+    if (v.size() == 5 && v[4] == v[0]) v = v.first(4);
+    if (!r.holes.empty() || v.size() != 4) return false;
+    const bool first_along_x = v[0].y == v[1].y;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector2 p = v[i], q = v[(i + 1) % 4];
+        const bool along_x = (i % 2 == 0) == first_along_x;
+        if (!(along_x ? (p.y == q.y && p.x != q.x) : (p.x == q.x && p.y != q.y))) return false;
+    }
+    return true;
+}
+
 util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
 
 std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_view cell_name,
@@ -98,7 +113,15 @@ public:
     WidthJudge(std::string_view cell_name, const DRCRule& rule)
         : cell_name_(cell_name), rule_(rule), w_(rule.kind.threshold()) {}
 
-    void cluster(std::span<const PolygonWithHolesF64> islands) {
+    // The islands of one cluster of touching shapes, and its box width
+    // (cluster_box_width).
+    void cluster(std::span<const PolygonWithHolesF64> islands, double box_width) {
+        // Islands that are unions of boxes at least w wide both ways have a
+        // square of the width through every point: the opening gives them
+        // back and no probe from their outline meets the opposite one
+        // closer than w (its normal crosses the outline's own box first),
+        // so only their necks are searched.
+        const bool wide = box_width >= double(w_);
         for (const PolygonWithHolesF64& island : islands) {
             point_.step();
             // A lone rectangle (most islands of a real layer) is as wide as
@@ -108,13 +131,17 @@ public:
                 if (m < double(w_)) out_.push_back(finding(ViolationRegion{island.outer}, m));
                 continue;
             }
+            // A box of such a cluster is at least w wide both ways: nothing
+            // in it is narrow, and its only facing sides are w apart or more.
+            if (wide && is_box(island)) continue;
             // The parts too narrow for a square of the width (the opening
             // and the corner probe of the classic check), with the width
             // measured inside each; only a width really below the rule is a
             // finding (the mitred opening leaves slivers at oblique corners).
             std::vector<PolygonF64> regions;
             const std::span<const PolygonWithHolesF64> one(&island, 1);
-            if (std::vector<PolygonF64> found = check_min_width_regions(one, w_); !found.empty()) {
+            if (std::vector<PolygonF64> found = wide ? std::vector<PolygonF64>{} : check_min_width_regions(one, w_);
+                !found.empty()) {
                 const WidthGauge gauge(one, double(w_));
                 for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
                     const double m = gauge.measure(r.outer);
@@ -181,8 +208,10 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
     WidthJudge judge(cell_name, rule);
     // The layer's islands as their clusters are united, never the whole
     // layer's at once.
-    geo::for_each_touching_union_f64(polygons,
-                                     [&](std::vector<PolygonWithHolesF64>& islands) { judge.cluster(islands); });
+    geo::for_each_touching_union_f64(
+        polygons, [&](std::span<const uint32_t> members, std::vector<PolygonWithHolesF64>& islands) {
+            judge.cluster(islands, cluster_box_width(polygons, members));
+        });
     return judge.finish();
 }
 
@@ -190,8 +219,9 @@ std::vector<Violation> foundry_min_width(const Islands& islands, std::string_vie
     WidthJudge judge(cell_name, rule);
     const std::span<const PolygonWithHolesF64> all(islands.regions);
     uint32_t start = 0;
-    for (const uint32_t end : islands.cluster_ends) {
-        judge.cluster(all.subspan(start, end - start));
+    for (size_t c = 0; c < islands.cluster_ends.size(); ++c) {
+        const uint32_t end = islands.cluster_ends[c];
+        judge.cluster(all.subspan(start, end - start), islands.box_widths[c]);
         start = end;
     }
     return judge.finish();

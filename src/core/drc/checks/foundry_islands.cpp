@@ -1,16 +1,38 @@
 #include "drc/checks/foundry_islands.hpp"
 
+#include <cmath>
+#include <span>
+
 #include "drc/checks/shared.hpp"
 #include "geo/cluster_union.hpp"
 
 namespace qel::drc::checks {
 
+double cluster_box_width(std::span<const geo::PolygonF64> polygons, std::span<const uint32_t> members) {
+    double least = INFINITY;
+    for (const uint32_t k : members) {
+        std::span<const geo::Vector2> v = polygons[k].vertices();
+        if (v.size() == 5 && v[4] == v[0]) v = v.first(4);  // a closing corner
+        if (v.size() != 4) return 0.0;
+        for (size_t i = 0; i < 4; ++i) {
+            const geo::Vector2 p = v[i], q = v[(i + 1) % 4];
+            // Sides alternately along x and along y, none of no length.
+            const bool along_x = (i % 2 == 0) == (v[0].y == v[1].y);
+            if (!(along_x ? (p.y == q.y && p.x != q.x) : (p.x == q.x && p.y != q.y))) return 0.0;
+        }
+        least = std::fmin(least, std::fmin(std::fabs(v[2].x - v[0].x), std::fabs(v[2].y - v[0].y)));
+    }
+    return std::isfinite(least) ? least : 0.0;
+}
+
 Islands unite_islands(std::span<const geo::PolygonF64> polygons) {
     Islands out;
-    geo::for_each_touching_union_f64(polygons, [&](std::vector<geo::PolygonWithHolesF64>& cluster) {
-        for (geo::PolygonWithHolesF64& r : cluster) out.regions.push_back(std::move(r));
-        out.cluster_ends.push_back(static_cast<uint32_t>(out.regions.size()));
-    });
+    geo::for_each_touching_union_f64(
+        polygons, [&](std::span<const uint32_t> members, std::vector<geo::PolygonWithHolesF64>& cluster) {
+            for (geo::PolygonWithHolesF64& r : cluster) out.regions.push_back(std::move(r));
+            out.cluster_ends.push_back(static_cast<uint32_t>(out.regions.size()));
+            out.box_widths.push_back(cluster_box_width(polygons, members));
+        });
     return out;
 }
 

@@ -22,11 +22,20 @@ namespace qel::drc::checks {
 
 // The islands of a layer in the order geo::unite_touching_f64 gives them,
 // with the end of each cluster's islands (clusters of touching shapes,
-// in order), so a check may judge them a cluster at a time.
+// in order), so a check may judge them a cluster at a time, and each
+// cluster's box width (cluster_box_width).
 struct Islands {
     std::vector<geo::PolygonWithHolesF64> regions;
     std::vector<uint32_t> cluster_ends;
+    std::vector<double> box_widths;
 };
+
+// The shorter side of the narrowest member when every member of the
+// cluster is an axis-parallel box (four corners, a fifth repeating the
+// first allowed), 0 otherwise. A union of
+// boxes at least w wide both ways holds a square of side w through each of
+// its points.
+double cluster_box_width(std::span<const geo::PolygonF64> polygons, std::span<const uint32_t> members);
 
 Islands unite_islands(std::span<const geo::PolygonF64> polygons);
 
