@@ -2,7 +2,9 @@
 // hand, each beside what the classic reading says of the same cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -277,7 +279,7 @@ TEST(FoundryWidth, UnionsOfWideBoxesHaveNoNarrowPart) {
             boxes.emplace_back(std::move(v), geo::PolygonKind::Unclassified);
         }
         const drc::checks::Islands islands = drc::checks::unite_islands(boxes);
-        for (const double bw : islands.box_widths) EXPECT_GE(bw, double(w));
+        for (const drc::checks::ClusterNote& note : islands.notes) EXPECT_GE(note.box_width, double(w));
         for (const geo::PolygonWithHolesF64& island : islands.regions) {
             EXPECT_TRUE(drc::checks::check_min_width_regions(std::span(&island, 1), w).empty());
             shaped += island.outer.vertices().size() > 5;
@@ -289,7 +291,7 @@ TEST(FoundryWidth, UnionsOfWideBoxesHaveNoNarrowPart) {
     const std::vector<geo::PolygonF64> mixed{
         geo::PolygonF64({{0, 0}, {200, 0}, {200, 200}, {0, 200}}, geo::PolygonKind::Unclassified),
         geo::PolygonF64({{150, 0}, {250, 0}, {250, 99}, {150, 99}}, geo::PolygonKind::Unclassified)};
-    EXPECT_EQ(drc::checks::unite_islands(mixed).box_widths, (std::vector<double>{99.0}));
+    EXPECT_EQ(drc::checks::unite_islands(mixed).notes, (std::vector<drc::checks::ClusterNote>{{99.0, false}}));
     // Wide blocks meeting at a corner still have their neck across the
     // joint, which the neck search finds.
     Cell joint("c");
@@ -298,4 +300,32 @@ TEST(FoundryWidth, UnionsOfWideBoxesHaveNoNarrowPart) {
     const auto v = foundry(joint, DRCRule::min_width("W", A, w));
     ASSERT_EQ(v.size(), 1u);
     EXPECT_NEAR(v[0].actual_dbu, 20 * std::sqrt(2.0), 1e-6);
+}
+
+// A lone thin box (a polygon, listed with or without its closing corner,
+// either way round) has its region built directly: exactly the region the
+// full procedure finds in its island.
+TEST(FoundryWidth, ALoneThinBoxIsItsFullProcedureRegion) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pos(-5000, 5000), side(20, 600);
+    size_t direct = 0;
+    for (const uint32_t w : {50u, 100u, 333u}) {
+        for (int round = 0; round < 150; ++round) {
+            const double x = pos(rng), y = pos(rng), sx = side(rng), sy = side(rng);
+            std::vector<geo::Vector2> v{{x, y}, {x + sx, y}, {x + sx, y + sy}, {x, y + sy}};
+            if (round % 2) std::reverse(v.begin(), v.end());
+            if (round % 3) v.push_back(v[0]);
+            const std::vector<geo::PolygonF64> box{geo::PolygonF64(v, geo::PolygonKind::Unclassified)};
+            const drc::checks::Islands islands = drc::checks::unite_islands(box);
+            ASSERT_EQ(islands.regions.size(), 1u);
+            ASSERT_TRUE(islands.notes[0].lone);
+            const std::optional<geo::PolygonF64> outline = drc::checks::lone_thin_box_outline(islands.regions[0].outer, w);
+            if (!outline) continue;
+            ++direct;
+            const std::vector<geo::PolygonF64> full = drc::checks::check_min_width_regions(islands.regions, w);
+            ASSERT_EQ(full.size(), 1u) << x << " " << y << " " << sx << " " << sy << " w " << w;
+            EXPECT_EQ(full[0].vertices(), outline->vertices()) << x << " " << y << " " << sx << " " << sy << " w " << w;
+        }
+    }
+    EXPECT_GT(direct, 100u);
 }

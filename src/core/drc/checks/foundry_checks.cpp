@@ -113,15 +113,14 @@ public:
     WidthJudge(std::string_view cell_name, const DRCRule& rule)
         : cell_name_(cell_name), rule_(rule), w_(rule.kind.threshold()) {}
 
-    // The islands of one cluster of touching shapes, and its box width
-    // (cluster_box_width).
-    void cluster(std::span<const PolygonWithHolesF64> islands, double box_width) {
+    // The islands of one cluster of touching shapes, and its note.
+    void cluster(std::span<const PolygonWithHolesF64> islands, ClusterNote note) {
         // Islands that are unions of boxes at least w wide both ways have a
         // square of the width through every point: the opening gives them
         // back and no probe from their outline meets the opposite one
         // closer than w (its normal crosses the outline's own box first),
         // so only their necks are searched.
-        const bool wide = box_width >= double(w_);
+        const bool wide = note.box_width >= double(w_);
         for (const PolygonWithHolesF64& island : islands) {
             point_.step();
             // A lone rectangle (most islands of a real layer) is as wide as
@@ -138,10 +137,17 @@ public:
             // and the corner probe of the classic check), with the width
             // measured inside each; only a width really below the rule is a
             // finding (the mitred opening leaves slivers at oblique corners).
+            // A lone box narrower than the width (one given with a closing
+            // corner: the others are rectangles above) has its region built
+            // directly, as the full procedure lists it.
             std::vector<PolygonF64> regions;
             const std::span<const PolygonWithHolesF64> one(&island, 1);
-            if (std::vector<PolygonF64> found = wide ? std::vector<PolygonF64>{} : check_min_width_regions(one, w_);
-                !found.empty()) {
+            std::optional<PolygonF64> direct;
+            if (!wide && note.lone) direct = lone_thin_box_outline(island.outer, w_);
+            std::vector<PolygonF64> found;
+            if (direct) found.push_back(std::move(*direct));
+            else if (!wide) found = check_min_width_regions(one, w_);
+            if (!found.empty()) {
                 const WidthGauge gauge(one, double(w_));
                 for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
                     const double m = gauge.measure(r.outer);
@@ -210,7 +216,7 @@ std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, s
     // layer's at once.
     geo::for_each_touching_union_f64(
         polygons, [&](std::span<const uint32_t> members, std::vector<PolygonWithHolesF64>& islands) {
-            judge.cluster(islands, cluster_box_width(polygons, members));
+            judge.cluster(islands, cluster_note(polygons, members));
         });
     return judge.finish();
 }
@@ -221,7 +227,7 @@ std::vector<Violation> foundry_min_width(const Islands& islands, std::string_vie
     uint32_t start = 0;
     for (size_t c = 0; c < islands.cluster_ends.size(); ++c) {
         const uint32_t end = islands.cluster_ends[c];
-        judge.cluster(all.subspan(start, end - start), islands.box_widths[c]);
+        judge.cluster(all.subspan(start, end - start), islands.notes[c]);
         start = end;
     }
     return judge.finish();

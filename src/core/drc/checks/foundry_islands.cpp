@@ -25,13 +25,17 @@ double cluster_box_width(std::span<const geo::PolygonF64> polygons, std::span<co
     return std::isfinite(least) ? least : 0.0;
 }
 
+ClusterNote cluster_note(std::span<const geo::PolygonF64> polygons, std::span<const uint32_t> members) {
+    return {cluster_box_width(polygons, members), members.size() == 1};
+}
+
 Islands unite_islands(std::span<const geo::PolygonF64> polygons) {
     Islands out;
     geo::for_each_touching_union_f64(
         polygons, [&](std::span<const uint32_t> members, std::vector<geo::PolygonWithHolesF64>& cluster) {
             for (geo::PolygonWithHolesF64& r : cluster) out.regions.push_back(std::move(r));
             out.cluster_ends.push_back(static_cast<uint32_t>(out.regions.size()));
-            out.box_widths.push_back(cluster_box_width(polygons, members));
+            out.notes.push_back(cluster_note(polygons, members));
         });
     return out;
 }

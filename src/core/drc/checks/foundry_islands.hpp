@@ -20,14 +20,22 @@
 
 namespace qel::drc::checks {
 
+// What a check may want to know of a cluster of touching shapes besides
+// its islands: its box width (cluster_box_width) and whether it is one
+// shape (then its island is that shape's outline, counter-clockwise).
+struct ClusterNote {
+    double box_width = 0.0;
+    bool lone = false;
+    friend bool operator==(const ClusterNote&, const ClusterNote&) = default;
+};
+
 // The islands of a layer in the order geo::unite_touching_f64 gives them,
-// with the end of each cluster's islands (clusters of touching shapes,
-// in order), so a check may judge them a cluster at a time, and each
-// cluster's box width (cluster_box_width).
+// with the end of each cluster's islands (clusters in order) and its note,
+// so a check may judge them a cluster at a time.
 struct Islands {
     std::vector<geo::PolygonWithHolesF64> regions;
     std::vector<uint32_t> cluster_ends;
-    std::vector<double> box_widths;
+    std::vector<ClusterNote> notes;
 };
 
 // The shorter side of the narrowest member when every member of the
@@ -36,6 +44,7 @@ struct Islands {
 // boxes at least w wide both ways holds a square of side w through each of
 // its points.
 double cluster_box_width(std::span<const geo::PolygonF64> polygons, std::span<const uint32_t> members);
+ClusterNote cluster_note(std::span<const geo::PolygonF64> polygons, std::span<const uint32_t> members);
 
 Islands unite_islands(std::span<const geo::PolygonF64> polygons);
 
