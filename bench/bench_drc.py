@@ -203,15 +203,28 @@ def bench_run_drc(n: int, reading: str = "classic", repeat: int = 1) -> None:
           f"{split[0]:.2f} s, space {split[1]:.2f} s)   {ratio}")
 
 
+def peak_rss_mb() -> float:
+    """This process's peak resident memory. Linux's VmHWM where there is one:
+    ru_maxrss keeps the peak of the process that started this one."""
+    try:
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+
+
 def peak_memory_child(n: int, reading: str) -> None:
     """In a process of its own: the peak resident memory (MB) after loading
     the layout and after one run_drc of the reading."""
     cell = load_cell(random_rects(n, seed=n))
     t = foundry_tech() if reading == "foundry" else tech()
     gc.collect()
-    loaded = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    loaded = peak_rss_mb()
     run_drc(cell, t)
-    print(loaded / 1024, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024)
+    print(loaded, peak_rss_mb())
 
 
 def bench_peak_memory(n: int) -> None:
