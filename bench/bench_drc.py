@@ -19,10 +19,13 @@ load_technology (the foundry reading: merged material, facing-edge gaps);
 run_drc then also runs the classic reading of the same rules on the same
 cell and prints foundry / classic; the insertion benchmark then also runs
 the automatic check under the foundry reading (its local recheck) against
-the plain before/after procedure of that reading.
+the plain before/after procedure of that reading. --peak-memory adds, for
+each size, the peak resident memory of one run_drc of each reading, each in
+a process of its own (the layout loaded, then the run).
 
 Usage: bench_drc.py [--sizes 100000,1000000] [--insert-sizes 10000,100000]
                     [--insertions 300] [--reading classic|foundry] [--repeat 3] [--quick]
+                    [--peak-memory]
 """
 from __future__ import annotations
 
@@ -35,6 +38,9 @@ import time
 import warnings
 
 import os
+import resource
+import subprocess
+import sys
 import tempfile
 
 from qel_zun._core import Cell, DrcRule, LayerId, Shape, Technology, read_gds_file, run_drc
@@ -197,6 +203,41 @@ def bench_run_drc(n: int, reading: str = "classic", repeat: int = 1) -> None:
           f"{split[0]:.2f} s, space {split[1]:.2f} s)   {ratio}")
 
 
+def peak_rss_mb() -> float:
+    """This process's peak resident memory. Linux's VmHWM where there is one:
+    ru_maxrss keeps the peak of the process that started this one."""
+    try:
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+
+
+def peak_memory_child(n: int, reading: str) -> None:
+    """In a process of its own: the peak resident memory (MB) after loading
+    the layout and after one run_drc of the reading."""
+    cell = load_cell(random_rects(n, seed=n))
+    t = foundry_tech() if reading == "foundry" else tech()
+    gc.collect()
+    loaded = peak_rss_mb()
+    run_drc(cell, t)
+    print(loaded, peak_rss_mb())
+
+
+def bench_peak_memory(n: int) -> None:
+    peaks = {}
+    for reading in ("classic", "foundry"):
+        out = subprocess.run([sys.executable, __file__, "--peak-memory-child", f"{n}:{reading}"],
+                             check=True, capture_output=True, text=True).stdout.split()
+        peaks[reading] = (float(out[0]), float(out[1]))
+    (cl, cp), (fl, fp) = peaks["classic"], peaks["foundry"]
+    print(f"peak RSS  {n:>9,} rects: foundry reading {fp:7.0f} MB, classic {cp:7.0f} MB   foundry/classic "
+          f"{fp / cp:5.2f} (layout loaded: {fl:.0f} MB, {cl:.0f} MB; above it {(fp - fl) / max(cp - cl, 1):5.2f})")
+
+
 def bench_add_shape(n: int, insertions: int, reading: str = "classic") -> None:
     rects = random_rects(n + insertions, seed=7 * n + 1)
     base, extra = rects[:n], rects[n:]
@@ -243,11 +284,20 @@ def main() -> None:
     p.add_argument("--reading", choices=("classic", "foundry"), default="classic")
     p.add_argument("--repeat", type=int, default=3, help="with --reading foundry: best of this many runs of each")
     p.add_argument("--quick", action="store_true", help="sizes 10000 only")
+    p.add_argument("--peak-memory", action="store_true",
+                   help="also the peak resident memory of each reading, each in a process of its own")
+    p.add_argument("--peak-memory-child", help=argparse.SUPPRESS)
     a = p.parse_args()
+    if a.peak_memory_child:
+        n, reading = a.peak_memory_child.split(":")
+        peak_memory_child(int(n), reading)
+        return
     sizes = [10_000] if a.quick else [int(s) for s in a.sizes.split(",") if s]
     insert_sizes = [10_000] if a.quick else [int(s) for s in a.insert_sizes.split(",") if s]
     for n in sizes:
         bench_run_drc(n, a.reading, max(1, a.repeat))
+        if a.peak_memory:
+            bench_peak_memory(n)
     for n in insert_sizes:
         bench_add_shape(n, a.insertions)
         if a.reading == "foundry":

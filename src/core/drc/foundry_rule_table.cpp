@@ -1,6 +1,9 @@
 #include "drc/foundry_rule_table.hpp"
 
 #include "drc/checks/foundry_checks.hpp"
+#include <memory>
+
+#include "drc/checks/foundry_islands.hpp"
 #include "drc/checks/shared.hpp"
 
 namespace qel::drc {
@@ -10,39 +13,71 @@ using geo::PolygonF64;
 
 namespace {
 
-std::vector<PolygonF64> primary_polygons(const library::Cell& cell, const DRCRule& rule) {
-    return checks::layer_polygon_f64s(cell, rule.scope.layer().layer);
-}
-
 // ---- whole-cell checks ----------------------------------------------------------
+//
+// Each reads its layers' islands from the run's store (run_drc unites each
+// layer once for all of them); `check` alone runs one with a store of its
+// own.
 
-std::vector<Violation> width_of_cell(const library::Cell& cell, const tech::Technology&, const DRCRule& rule) {
-    return checks::foundry_min_width(primary_polygons(cell, rule), cell.name, rule);
+using checks::IslandStore;
+using Held = std::shared_ptr<const checks::Islands>;
+
+uint16_t primary_layer(const DRCRule& rule) { return rule.scope.layer().layer; }
+uint16_t other_layer(const DRCRule& rule) { return rule.scope.other()->layer; }
+
+std::vector<uint16_t> reads_primary(const DRCRule& rule) { return {primary_layer(rule)}; }
+std::vector<uint16_t> reads_both(const DRCRule& rule) { return {primary_layer(rule), other_layer(rule)}; }
+// A two-layer spacing on one layer number reads one list.
+std::vector<uint16_t> reads_cross(const DRCRule& rule) {
+    return primary_layer(rule) == other_layer(rule) ? reads_primary(rule) : reads_both(rule);
 }
 
-std::vector<Violation> spacing_of_cell(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_spacing(primary_polygons(cell, rule), cell.name, tech, rule);
+std::vector<Violation> width_of_store(const library::Cell& cell, IslandStore& store, const tech::Technology&,
+                                      const DRCRule& rule) {
+    // The only reader of its layer in the run judges the islands as they
+    // are united, never holding the whole layer's.
+    if (const Held islands = store.take_shared(primary_layer(rule)))
+        return checks::foundry_min_width(*islands, cell.name, rule);
+    return checks::foundry_min_width(checks::layer_polygon_f64s(cell, primary_layer(rule)), cell.name, rule);
 }
 
-std::vector<Violation> cross_spacing_of_cell(const library::Cell& cell, const tech::Technology& tech,
-                                             const DRCRule& rule) {
-    const uint16_t a = rule.scope.layer().layer, b = rule.scope.other()->layer;
-    const std::vector<PolygonF64> other = a == b ? std::vector<PolygonF64>{} : checks::layer_polygon_f64s(cell, b);
-    return checks::foundry_min_spacing_cross(primary_polygons(cell, rule), other, cell.name, tech, rule);
+std::vector<Violation> spacing_of_store(const library::Cell& cell, IslandStore& store, const tech::Technology& tech,
+                                        const DRCRule& rule) {
+    const Held islands = store.take(primary_layer(rule));
+    return checks::foundry_min_spacing(islands->regions, cell.name, tech, rule);
 }
 
-std::vector<Violation> enclosure_of_cell(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_enclosure(primary_polygons(cell, rule),
-                                         checks::layer_polygon_f64s(cell, rule.scope.other()->layer), cell.name, tech,
-                                         rule);
+std::vector<Violation> cross_spacing_of_store(const library::Cell& cell, IslandStore& store,
+                                              const tech::Technology& tech, const DRCRule& rule) {
+    const Held a = store.take(primary_layer(rule));
+    const Held b = primary_layer(rule) == other_layer(rule) ? nullptr : store.take(other_layer(rule));
+    return checks::foundry_min_spacing_cross(a->regions, b ? std::span(b->regions) : std::span(a->regions), cell.name,
+                                             tech, rule);
 }
 
-std::vector<Violation> notch_of_cell(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_notch(primary_polygons(cell, rule), cell.name, tech, rule);
+std::vector<Violation> enclosure_of_store(const library::Cell& cell, IslandStore& store, const tech::Technology& tech,
+                                          const DRCRule& rule) {
+    const Held outer = store.take(primary_layer(rule));
+    const Held inner = store.take(other_layer(rule));
+    return checks::foundry_min_enclosure(outer->regions, inner->regions, cell.name, tech, rule);
 }
 
-std::vector<Violation> area_of_cell(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_area(primary_polygons(cell, rule), cell.name, tech, rule);
+std::vector<Violation> notch_of_store(const library::Cell& cell, IslandStore& store, const tech::Technology& tech,
+                                      const DRCRule& rule) {
+    const Held islands = store.take(primary_layer(rule));
+    return checks::foundry_min_notch(islands->regions, cell.name, tech, rule);
+}
+
+std::vector<Violation> area_of_store(const library::Cell& cell, IslandStore& store, const tech::Technology& tech,
+                                     const DRCRule& rule) {
+    const Held islands = store.take(primary_layer(rule));
+    return checks::foundry_min_area(islands->regions, cell.name, tech, rule);
+}
+
+template <StoreCheck Check>
+std::vector<Violation> alone(const library::Cell& cell, const tech::Technology& tech, const DRCRule& rule) {
+    IslandStore store(cell);
+    return Check(cell, store, tech, rule);
 }
 
 // ---- the same checks over gathered shapes -----------------------------------------
@@ -60,6 +95,10 @@ std::vector<PolygonF64> polygons(std::span<const geo::Shape> shapes) {
     return out;
 }
 
+std::vector<geo::PolygonWithHolesF64> islands(std::span<const geo::Shape> shapes) {
+    return checks::unite_islands(polygons(shapes)).regions;
+}
+
 std::vector<Violation> width_of_shapes(const GatheredShapes& in, std::string_view cell_name, const tech::Technology&,
                                        const DRCRule& rule) {
     return checks::foundry_min_width(polygons(in.primary), cell_name, rule);
@@ -67,29 +106,32 @@ std::vector<Violation> width_of_shapes(const GatheredShapes& in, std::string_vie
 
 std::vector<Violation> spacing_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                          const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_spacing(polygons(in.primary), cell_name, tech, rule);
+    return checks::foundry_min_spacing(islands(in.primary), cell_name, tech, rule);
 }
 
 std::vector<Violation> cross_spacing_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                                const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonF64> other = in.same_list ? std::vector<PolygonF64>{} : polygons(in.other);
-    return checks::foundry_min_spacing_cross(polygons(in.primary), other, cell_name, tech, rule);
+    const std::vector<geo::PolygonWithHolesF64> a = islands(in.primary);
+    const std::vector<geo::PolygonWithHolesF64> b = in.same_list ? std::vector<geo::PolygonWithHolesF64>{}
+                                                                 : islands(in.other);
+    return checks::foundry_min_spacing_cross(a, b, cell_name, tech, rule);
 }
 
 std::vector<Violation> enclosure_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                            const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonF64> outer = polygons(in.primary);
-    return checks::foundry_min_enclosure(outer, in.same_list ? outer : polygons(in.other), cell_name, tech, rule);
+    const std::vector<geo::PolygonWithHolesF64> outer = islands(in.primary);
+    if (in.same_list) return checks::foundry_min_enclosure(outer, outer, cell_name, tech, rule);
+    return checks::foundry_min_enclosure(outer, islands(in.other), cell_name, tech, rule);
 }
 
 std::vector<Violation> notch_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                        const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_notch(polygons(in.primary), cell_name, tech, rule);
+    return checks::foundry_min_notch(islands(in.primary), cell_name, tech, rule);
 }
 
 std::vector<Violation> area_of_shapes(const GatheredShapes& in, std::string_view cell_name,
                                       const tech::Technology& tech, const DRCRule& rule) {
-    return checks::foundry_min_area(polygons(in.primary), cell_name, tech, rule);
+    return checks::foundry_min_area(islands(in.primary), cell_name, tech, rule);
 }
 
 // ---- reasons ---------------------------------------------------------------------
@@ -104,18 +146,20 @@ std::optional<std::string> area_needs_one_layer(const DRCRule&) { return "MinAre
 // islands within the rule's distance (another island there may shield a
 // gap); two-layer spacing those of both layers; enclosure the overlapping
 // islands of both layers.
-const KindRow kWidth{RuleKind::Tag::MinWidth, {width_of_cell, nullptr, Reach::Island, width_of_shapes}, {}};
+const KindRow kWidth{RuleKind::Tag::MinWidth, {alone<width_of_store>, nullptr, Reach::Island, width_of_shapes, width_of_store, reads_primary}, {}};
 const KindRow kSpacing{RuleKind::Tag::MinSpacing,
-                       {spacing_of_cell, nullptr, Reach::IslandsNear, spacing_of_shapes},
-                       {cross_spacing_of_cell, nullptr, Reach::IslandsNearBothLayers, cross_spacing_of_shapes}};
+                       {alone<spacing_of_store>, nullptr, Reach::IslandsNear, spacing_of_shapes, spacing_of_store, reads_primary},
+                       {alone<cross_spacing_of_store>, nullptr, Reach::IslandsNearBothLayers, cross_spacing_of_shapes,
+                        cross_spacing_of_store, reads_cross}};
 const KindRow kEnclosure{RuleKind::Tag::MinEnclosure,
                          {nullptr, enclosure_needs_two_layers},
-                         {enclosure_of_cell, nullptr, Reach::Overlapping, enclosure_of_shapes}};
+                         {alone<enclosure_of_store>, nullptr, Reach::Overlapping, enclosure_of_shapes, enclosure_of_store,
+                          reads_both}};
 const KindRow kNotch{RuleKind::Tag::MinNotch,
-                     {notch_of_cell, nullptr, Reach::IslandsNear, notch_of_shapes},
+                     {alone<notch_of_store>, nullptr, Reach::IslandsNear, notch_of_shapes, notch_of_store, reads_primary},
                      {nullptr, notch_needs_one_layer}};
 const KindRow kArea{RuleKind::Tag::MinArea,
-                    {area_of_cell, nullptr, Reach::Island, area_of_shapes},
+                    {alone<area_of_store>, nullptr, Reach::Island, area_of_shapes, area_of_store, reads_primary},
                     {nullptr, area_needs_one_layer}};
 
 }  // namespace

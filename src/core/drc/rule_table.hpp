@@ -26,6 +26,10 @@
 
 namespace qel::drc {
 
+namespace checks {
+class IslandStore;
+}
+
 // How far a new shape can change a rule's findings: what the insertion
 // check must gather around it to recompute them.
 enum class Reach : uint8_t {
@@ -61,6 +65,13 @@ using CellCheck = std::vector<rules::Violation> (*)(const library::Cell& cell, c
                                                     const rules::DRCRule& rule);
 using LocalCheck = std::vector<rules::Violation> (*)(const GatheredShapes& shapes, std::string_view cell_name,
                                                      const tech::Technology& tech, const rules::DRCRule& rule);
+// The check over a whole cell that takes the merged layers it reads from
+// the run's store (drc/checks/foundry_islands), shared with the run's
+// other checks of those layers.
+using StoreCheck = std::vector<rules::Violation> (*)(const library::Cell& cell, checks::IslandStore& store,
+                                                     const tech::Technology& tech, const rules::DRCRule& rule);
+// The layer numbers a StoreCheck takes from the store, once per take.
+using StoreReads = std::vector<uint16_t> (*)(const rules::DRCRule& rule);
 // The reason a rule of this row is listed as skipped, or nothing when it
 // is evaluated.
 using SkipReason = std::optional<std::string> (*)(const rules::DRCRule& rule);
@@ -72,6 +83,10 @@ struct ScopeRow {
     SkipReason skip = nullptr;
     Reach reach = Reach::Shape;
     LocalCheck recheck = nullptr;
+    // The same check as `check`, reading its layers from a run's store,
+    // and what it takes from it (both or neither).
+    StoreCheck with_store = nullptr;
+    StoreReads store_reads = nullptr;
 };
 
 struct KindRow {

@@ -86,8 +86,9 @@ std::vector<PolygonWithHolesF64> unite_cluster_f64(std::span<const PolygonF64> p
     return group_polygons_with_holes(polygons_of<PolygonF64>(united(std::move(contours)), PolygonKind::Unclassified));
 }
 
-void for_each_touching_union_f64(std::span<const PolygonF64> polygons,
-                                 const std::function<void(std::vector<PolygonWithHolesF64>&)>& f) {
+void for_each_touching_union_f64(
+    std::span<const PolygonF64> polygons,
+    const std::function<void(std::span<const uint32_t> members, std::vector<PolygonWithHolesF64>& regions)>& f) {
     std::vector<AABB> boxes;
     std::vector<char> take;
     boxes.reserve(polygons.size());
@@ -108,18 +109,18 @@ void for_each_touching_union_f64(std::span<const PolygonF64> polygons,
             if (convex) {
                 if (p.signed_area() == 0) continue;  // no material
                 regions.push_back({PolygonF64(p.to_ccw(), PolygonKind::Convex), {}});
-                f(regions);
+                f(cluster, regions);
                 continue;
             }
         }
         regions = unite_cluster_f64(polygons, cluster);
-        f(regions);
+        f(cluster, regions);
     }
 }
 
 std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> polygons) {
     std::vector<PolygonWithHolesF64> out;
-    for_each_touching_union_f64(polygons, [&](std::vector<PolygonWithHolesF64>& regions) {
+    for_each_touching_union_f64(polygons, [&](std::span<const uint32_t>, std::vector<PolygonWithHolesF64>& regions) {
         for (PolygonWithHolesF64& r : regions) out.push_back(std::move(r));
     });
     return out;

@@ -31,10 +31,13 @@ std::vector<PolygonWithHolesF64> unite_cluster_f64(std::span<const PolygonF64> p
 // outline. Polygons that cannot enter a union (is_union_ready) take no part.
 std::vector<PolygonWithHolesF64> unite_touching_f64(std::span<const PolygonF64> polygons);
 
-// The same regions, handed over cluster by cluster in the same order
-// (`f` may take them), so that a caller judging each island on its own
-// never holds the whole layer's.
-void for_each_touching_union_f64(std::span<const PolygonF64> polygons,
-                                 const std::function<void(std::vector<PolygonWithHolesF64>&)>& f);
+// The same regions, handed over cluster by cluster in the same order with
+// the cluster's polygons (indices into `polygons`; `f` may take the
+// regions), so that a caller judging each island on
+// its own never holds the whole layer's. A cluster whose union has no area
+// may be handed over with no regions, or not at all.
+void for_each_touching_union_f64(
+    std::span<const PolygonF64> polygons,
+    const std::function<void(std::span<const uint32_t> members, std::vector<PolygonWithHolesF64>& regions)>& f);
 
 }  // namespace qel::geo

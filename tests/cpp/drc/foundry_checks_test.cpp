@@ -2,11 +2,16 @@
 // hand, each beside what the classic reading says of the same cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "drc/checks/foundry_checks.hpp"
+#include "drc/checks/foundry_islands.hpp"
+#include "drc/checks/min_width.hpp"
 #include "drc/checks/run_drc.hpp"
 #include "drc/insertion_check.hpp"
 #include "geo/path.hpp"
@@ -254,4 +259,73 @@ TEST(FoundryInsertionCheck, NewFindingsAreThoseOfTheReading) {
         ASSERT_FALSE(near.empty());
         EXPECT_EQ(near.back().actual_dbu, 30.0);
     }
+}
+
+// Clusters whose members are all boxes at least the width wide both ways
+// skip the opening and the corner probe (and a box island the neck search):
+// on random such clusters (offset blocks, corner joints, boxes given with
+// a closing corner) the full procedure finds nothing there indeed.
+TEST(FoundryWidth, UnionsOfWideBoxesHaveNoNarrowPart) {
+    constexpr uint32_t w = 100;
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int> pos(0, 900), side(int(w), 3 * int(w));
+    size_t shaped = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<geo::PolygonF64> boxes;
+        for (int i = 0; i < 8; ++i) {
+            const double x = pos(rng), y = pos(rng), sx = side(rng), sy = side(rng);
+            std::vector<geo::Vector2> v{{x, y}, {x + sx, y}, {x + sx, y + sy}, {x, y + sy}};
+            if (i % 2) v.push_back(v[0]);
+            boxes.emplace_back(std::move(v), geo::PolygonKind::Unclassified);
+        }
+        const drc::checks::Islands islands = drc::checks::unite_islands(boxes);
+        for (const drc::checks::ClusterNote& note : islands.notes) EXPECT_GE(note.box_width, double(w));
+        for (const geo::PolygonWithHolesF64& island : islands.regions) {
+            EXPECT_TRUE(drc::checks::check_min_width_regions(std::span(&island, 1), w).empty());
+            shaped += island.outer.vertices().size() > 5;
+        }
+    }
+    EXPECT_GT(shaped, 20u);  // most rounds merge boxes into shaped islands
+    // A box that is not wide (or not a box) takes the cluster out of the
+    // shortcut.
+    const std::vector<geo::PolygonF64> mixed{
+        geo::PolygonF64({{0, 0}, {200, 0}, {200, 200}, {0, 200}}, geo::PolygonKind::Unclassified),
+        geo::PolygonF64({{150, 0}, {250, 0}, {250, 99}, {150, 99}}, geo::PolygonKind::Unclassified)};
+    EXPECT_EQ(drc::checks::unite_islands(mixed).notes, (std::vector<drc::checks::ClusterNote>{{99.0, false}}));
+    // Wide blocks meeting at a corner still have their neck across the
+    // joint, which the neck search finds.
+    Cell joint("c");
+    joint.add_shape_unchecked(1, 0, rect(0, 0, 200, 200));
+    joint.add_shape_unchecked(1, 0, rect(180, 180, 380, 380));
+    const auto v = foundry(joint, DRCRule::min_width("W", A, w));
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NEAR(v[0].actual_dbu, 20 * std::sqrt(2.0), 1e-6);
+}
+
+// A lone thin box (a polygon, listed with or without its closing corner,
+// either way round) has its region built directly: exactly the region the
+// full procedure finds in its island.
+TEST(FoundryWidth, ALoneThinBoxIsItsFullProcedureRegion) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pos(-5000, 5000), side(20, 600);
+    size_t direct = 0;
+    for (const uint32_t w : {50u, 100u, 333u}) {
+        for (int round = 0; round < 150; ++round) {
+            const double x = pos(rng), y = pos(rng), sx = side(rng), sy = side(rng);
+            std::vector<geo::Vector2> v{{x, y}, {x + sx, y}, {x + sx, y + sy}, {x, y + sy}};
+            if (round % 2) std::reverse(v.begin(), v.end());
+            if (round % 3) v.push_back(v[0]);
+            const std::vector<geo::PolygonF64> box{geo::PolygonF64(v, geo::PolygonKind::Unclassified)};
+            const drc::checks::Islands islands = drc::checks::unite_islands(box);
+            ASSERT_EQ(islands.regions.size(), 1u);
+            ASSERT_TRUE(islands.notes[0].lone);
+            const std::optional<geo::PolygonF64> outline = drc::checks::lone_thin_box_outline(islands.regions[0].outer, w);
+            if (!outline) continue;
+            ++direct;
+            const std::vector<geo::PolygonF64> full = drc::checks::check_min_width_regions(islands.regions, w);
+            ASSERT_EQ(full.size(), 1u) << x << " " << y << " " << sx << " " << sy << " w " << w;
+            EXPECT_EQ(full[0].vertices(), outline->vertices()) << x << " " << y << " " << sx << " " << sy << " w " << w;
+        }
+    }
+    EXPECT_GT(direct, 100u);
 }

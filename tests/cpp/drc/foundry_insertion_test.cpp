@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "drc/checks/foundry_islands.hpp"
+#include "drc/checks/run_drc.hpp"
 #include "drc/insertion_check.hpp"
+#include "drc/rule_table.hpp"
 #include "drc/insertion_reference.hpp"
 #include "drc/random_layouts.hpp"
 #include "geo/rectangle.hpp"
@@ -50,6 +54,12 @@ std::vector<std::string> fingerprints(const std::vector<Violation>& vs) {
     std::vector<std::string> out;
     for (const Violation& v : vs) out.push_back(drc::violation_fingerprint(v));
     return out;
+}
+
+std::vector<LayerId> cell_keys(const library::Cell& cell) {
+    std::vector<LayerId> keys;
+    for (const auto& [id, layer] : cell.layers()) keys.push_back(id);
+    return keys;
 }
 
 }  // namespace
@@ -105,4 +115,60 @@ TEST(FoundryInsertionCheck, AGapShieldedBeyondTheReachIsNoChange) {
         }
         EXPECT_TRUE(checker.last_was_incremental());
     }
+}
+
+// One run unites each layer once for every rule that reads it: each rule's
+// findings in the run equal that rule checked alone (its own union; width
+// then judges the islands as they are united), on random layouts where
+// layers serve width, spacing, notch, area, two-layer spacing and
+// enclosure at once.
+TEST(FoundryRun, SharedIslandsGiveEachRuleItsOwnFindings) {
+    const tech::Technology tech = foundry_rich_tech();
+    size_t found = 0;
+    for (const int span : {1500, 700}) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed * 104729 + span);
+            library::Cell cell("top");
+            for (int i = 0; i < 120; ++i) cell.add_shape_unchecked(test::random_layer(rng), mixed_shape(rng, span));
+            const std::vector<Violation> run = drc::checks::run_drc(cell, tech).violations;
+            std::vector<std::string> alone;
+            for (const DRCRule& rule : drc::implicit_rules(cell_keys(cell), tech))
+                for (const Violation& v : drc::scope_row(rule).check(cell, tech, rule))
+                    alone.push_back(drc::violation_fingerprint(v));
+            for (const tech::RuleEntry& e : tech.rules()) {
+                const drc::ScopeRow& row = drc::scope_row(e.rule, tech.rule_reading());
+                if (!e.enabled || !row.check || drc::skip_reason(e.rule, tech.rule_reading())) continue;
+                for (const Violation& v : row.check(cell, tech, e.rule)) alone.push_back(drc::violation_fingerprint(v));
+            }
+            ASSERT_EQ(fingerprints(run), alone) << "span " << span << " seed " << seed;
+            found += run.size();
+        }
+    }
+    EXPECT_GT(found, 100u);
+}
+
+TEST(FoundryRun, TheStoreHoldsALayerUntilItsLastExpectedAsk) {
+    library::Cell cell("top");
+    cell.add_shape_unchecked(1, 0, geo::Rectangle{{0, 0}, {100, 100}});
+    cell.add_shape_unchecked(1, 1, geo::Rectangle{{100, 0}, {200, 50}});  // one island with the first
+    cell.add_shape_unchecked(2, 0, geo::Rectangle{{0, 0}, {10, 10}});
+    drc::checks::IslandStore store(cell);
+    store.expect(1);
+    store.expect(1);
+    store.expect(2);
+    auto first = store.take(1);
+    ASSERT_EQ(first->regions.size(), 1u);
+    EXPECT_EQ(first->regions[0].area(), 100.0 * 100 + 100 * 50);
+    const std::weak_ptr<const drc::checks::Islands> held = first;
+    auto second = store.take(1);
+    EXPECT_EQ(second.get(), first.get());  // united once
+    EXPECT_NE(store.take(1).get(), first.get());  // past the expected asks: its own union
+    // The only expected ask of a layer, not yet united: left to a check
+    // that unites as it judges.
+    EXPECT_EQ(store.take_shared(2), nullptr);
+    EXPECT_EQ(store.take(2)->regions.size(), 1u);  // unannounced: its own union
+    EXPECT_FALSE(held.expired());
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(held.expired());  // the store let it go
 }

@@ -67,6 +67,21 @@ std::optional<geo::AABB> axis_rectangle(const PolygonWithHolesF64& r) {
     return b;
 }
 
+// True when the region is an axis-parallel box (four corners, a fifth
+// repeating the first allowed) with no hole.
+bool is_box(const PolygonWithHolesF64& r) {
+    std::span<const Vector2> v = r.outer.vertices();
+    if (v.size() == 5 && v[4] == v[0]) v = v.first(4);
+    if (!r.holes.empty() || v.size() != 4) return false;
+    const bool first_along_x = v[0].y == v[1].y;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector2 p = v[i], q = v[(i + 1) % 4];
+        const bool along_x = (i % 2 == 0) == first_along_x;
+        if (!(along_x ? (p.y == q.y && p.x != q.x) : (p.x == q.x && p.y != q.y))) return false;
+    }
+    return true;
+}
+
 util::IndexBox index_box(const geo::AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
 
 std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_view cell_name,
@@ -90,104 +105,159 @@ std::vector<Violation> gap_violations(const std::vector<Gap>& gaps, std::string_
 
 }  // namespace
 
-std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, std::string_view cell_name,
-                                         const DRCRule& rule) {
-    std::vector<Violation> out, necks;
-    const ids::LayerId l = rule.scope.layer();
-    const uint32_t w = rule.kind.threshold();
-    const auto finding = [&](ViolationGeometry geometry, double m) {
-        return make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, m, double(w) - m, std::move(geometry),
-                              w, fmt::format("measured width: {:.0f} DBU", m));
-    };
+namespace {
+
+// The width check, fed the islands a cluster of touching shapes at a time.
+class WidthJudge {
+public:
+    WidthJudge(std::string_view cell_name, const DRCRule& rule)
+        : cell_name_(cell_name), rule_(rule), w_(rule.kind.threshold()) {}
+
+    // The islands of one cluster of touching shapes, and its note.
+    void cluster(std::span<const PolygonWithHolesF64> islands, ClusterNote note) {
+        // Islands that are unions of boxes at least w wide both ways have a
+        // square of the width through every point: the opening gives them
+        // back and no probe from their outline meets the opposite one
+        // closer than w (its normal crosses the outline's own box first),
+        // so only their necks are searched.
+        const bool wide = note.box_width >= double(w_);
+        for (const PolygonWithHolesF64& island : islands) {
+            point_.step();
+            // A lone rectangle (most islands of a real layer) is as wide as
+            // its shorter side, all along: no opening needed.
+            if (const std::optional<geo::AABB> box = axis_rectangle(island)) {
+                const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
+                if (m < double(w_)) out_.push_back(finding(ViolationRegion{island.outer}, m));
+                continue;
+            }
+            // A box of such a cluster is at least w wide both ways: nothing
+            // in it is narrow, and its only facing sides are w apart or more.
+            if (wide && is_box(island)) continue;
+            // The parts too narrow for a square of the width (the opening
+            // and the corner probe of the classic check), with the width
+            // measured inside each; only a width really below the rule is a
+            // finding (the mitred opening leaves slivers at oblique corners).
+            // A lone box narrower than the width (one given with a closing
+            // corner: the others are rectangles above) has its region built
+            // directly, as the full procedure lists it.
+            std::vector<PolygonF64> regions;
+            const std::span<const PolygonWithHolesF64> one(&island, 1);
+            std::optional<PolygonF64> direct;
+            if (!wide && note.lone) direct = lone_thin_box_outline(island.outer, w_);
+            std::vector<PolygonF64> found;
+            if (direct) found.push_back(std::move(*direct));
+            else if (!wide) found = check_min_width_regions(one, w_);
+            if (!found.empty()) {
+                const WidthGauge gauge(one, double(w_));
+                for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
+                    const double m = gauge.measure(r.outer);
+                    if (!(m < double(w_))) continue;
+                    regions.push_back(r.outer);
+                    out_.push_back(finding(ViolationRegion{std::move(r.outer)}, m));
+                }
+            }
+            shaped_.push_back(island);
+            shaped_regions_.push_back(std::move(regions));
+        }
+        if (shaped_.size() >= kBatch) search_necks();
+    }
+
+    // Every island's regions, then the necks.
+    std::vector<Violation> finish() {
+        search_necks();
+        out_.insert(out_.end(), std::make_move_iterator(necks_.begin()), std::make_move_iterator(necks_.end()));
+        return std::move(out_);
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+
+    Violation finding(ViolationGeometry geometry, double m) const {
+        const ids::LayerId l = rule_.scope.layer();
+        return make_violation(cell_name_, l.layer, l.datatype, std::nullopt, rule_, m, double(w_) - m,
+                              std::move(geometry), w_, fmt::format("measured width: {:.0f} DBU", m));
+    }
+
     // Necks that a square still fits through from both sides: facing sides
     // closer than the width across the material, where the joint of two
     // offset blocks or a shifted wire's step narrows it. Each island's own
     // business, so they are searched a batch of islands at a time (only
     // islands that are no lone rectangle: a rectangle has no neck), and
     // reported after every island's regions.
-    std::vector<PolygonWithHolesF64> shaped;
-    std::vector<std::vector<PolygonF64>> shaped_regions;
-    const auto search_necks = [&] {
-        for (const Gap& g : facing_gaps(shaped, {}, true, double(w), [](uint32_t i, uint32_t j) { return i == j; },
+    void search_necks() {
+        for (const Gap& g : facing_gaps(shaped_, {}, true, double(w_), [](uint32_t i, uint32_t j) { return i == j; },
                                         GapSide::Material)) {
             const Vector2 mid = (g.from + g.to) * 0.5;
-            const std::vector<PolygonF64>& mine = shaped_regions[g.island_a];
+            const std::vector<PolygonF64>& mine = shaped_regions_[g.island_a];
             const bool covered = std::any_of(mine.begin(), mine.end(), [&](const PolygonF64& r) {
                 return geo::point_in_polygon(r.vertices(), mid.x, mid.y, 1e-6);
             });
-            if (!covered) necks.push_back(finding(edge_of(g.from, g.to), g.distance));
+            if (!covered) necks_.push_back(finding(edge_of(g.from, g.to), g.distance));
         }
-        shaped.clear();
-        shaped_regions.clear();
-    };
-    constexpr size_t kBatch = 256;
-    util::InterruptPoint point(16);
+        shaped_.clear();
+        shaped_regions_.clear();
+    }
+
+    std::string_view cell_name_;
+    const DRCRule& rule_;
+    uint32_t w_;
+    std::vector<Violation> out_, necks_;
+    std::vector<PolygonWithHolesF64> shaped_;
+    std::vector<std::vector<PolygonF64>> shaped_regions_;
+    util::InterruptPoint point_{16};
+};
+
+}  // namespace
+
+std::vector<Violation> foundry_min_width(std::span<const PolygonF64> polygons, std::string_view cell_name,
+                                         const DRCRule& rule) {
+    WidthJudge judge(cell_name, rule);
     // The layer's islands as their clusters are united, never the whole
     // layer's at once.
-    geo::for_each_touching_union_f64(polygons, [&](std::vector<PolygonWithHolesF64>& islands) {
-        for (PolygonWithHolesF64& island : islands) {
-            point.step();
-            // A lone rectangle (most islands of a real layer) is as wide as
-            // its shorter side, all along: no opening needed.
-            if (const std::optional<geo::AABB> box = axis_rectangle(island)) {
-                const double m = std::fmin(double(box->max.x) - box->min.x, double(box->max.y) - box->min.y);
-                if (m < double(w)) out.push_back(finding(ViolationRegion{island.outer}, m));
-                continue;
-            }
-            // The parts too narrow for a square of the width (the opening
-            // and the corner probe of the classic check), with the width
-            // measured inside each; only a width really below the rule is a
-            // finding (the mitred opening leaves slivers at oblique corners).
-            std::vector<PolygonF64> regions;
-            const std::span<const PolygonWithHolesF64> one(&island, 1);
-            if (std::vector<PolygonF64> found = check_min_width_regions(one, w); !found.empty()) {
-                const WidthGauge gauge(one, double(w));
-                for (PolygonWithHolesF64& r : geo::group_polygons_with_holes(std::move(found))) {
-                    const double m = gauge.measure(r.outer);
-                    if (!(m < double(w))) continue;
-                    regions.push_back(r.outer);
-                    out.push_back(finding(ViolationRegion{std::move(r.outer)}, m));
-                }
-            }
-            shaped.push_back(std::move(island));
-            shaped_regions.push_back(std::move(regions));
-        }
-        if (shaped.size() >= kBatch) search_necks();
-    });
-    search_necks();
-    out.insert(out.end(), std::make_move_iterator(necks.begin()), std::make_move_iterator(necks.end()));
-    return out;
+    geo::for_each_touching_union_f64(
+        polygons, [&](std::span<const uint32_t> members, std::vector<PolygonWithHolesF64>& islands) {
+            judge.cluster(islands, cluster_note(polygons, members));
+        });
+    return judge.finish();
 }
 
-std::vector<Violation> foundry_min_spacing(std::span<const PolygonF64> polygons, std::string_view cell_name,
+std::vector<Violation> foundry_min_width(const Islands& islands, std::string_view cell_name, const DRCRule& rule) {
+    WidthJudge judge(cell_name, rule);
+    const std::span<const PolygonWithHolesF64> all(islands.regions);
+    uint32_t start = 0;
+    for (size_t c = 0; c < islands.cluster_ends.size(); ++c) {
+        const uint32_t end = islands.cluster_ends[c];
+        judge.cluster(all.subspan(start, end - start), islands.notes[c]);
+        start = end;
+    }
+    return judge.finish();
+}
+
+std::vector<Violation> foundry_min_spacing(std::span<const PolygonWithHolesF64> islands, std::string_view cell_name,
                                            const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     const std::vector<Gap> gaps =
         facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t, uint32_t) { return true; });
     return gap_violations(gaps, cell_name, tech, rule, std::nullopt, false);
 }
 
-std::vector<Violation> foundry_min_notch(std::span<const PolygonF64> polygons, std::string_view cell_name,
+std::vector<Violation> foundry_min_notch(std::span<const PolygonWithHolesF64> islands, std::string_view cell_name,
                                          const tech::Technology& tech, const DRCRule& rule) {
-    const std::vector<PolygonWithHolesF64> islands = geo::unite_touching_f64(polygons);
     const std::vector<Gap> gaps =
         facing_gaps(islands, {}, true, double(rule.kind.threshold()), [](uint32_t i, uint32_t j) { return i == j; });
     return gap_violations(gaps, cell_name, tech, rule, std::nullopt, true);
 }
 
-std::vector<Violation> foundry_min_spacing_cross(std::span<const PolygonF64> a, std::span<const PolygonF64> b,
-                                                 std::string_view cell_name, const tech::Technology& tech,
-                                                 const DRCRule& rule) {
+std::vector<Violation> foundry_min_spacing_cross(std::span<const PolygonWithHolesF64> ia,
+                                                 std::span<const PolygonWithHolesF64> ib, std::string_view cell_name,
+                                                 const tech::Technology& tech, const DRCRule& rule) {
     const ids::LayerId l = rule.scope.layer(), o = *rule.scope.other();
     const double t = double(rule.kind.threshold());
-    const std::vector<PolygonWithHolesF64> ia = geo::unite_touching_f64(a);
     if (l.layer == o.layer) {
         // One material: the gaps between its islands (an island is one
         // piece of metal, whatever its datatypes).
         const std::vector<Gap> gaps = facing_gaps(ia, {}, true, t, [](uint32_t i, uint32_t j) { return i != j; });
         return gap_violations(gaps, cell_name, tech, rule, o, false);
     }
-    const std::vector<PolygonWithHolesF64> ib = geo::unite_touching_f64(b);
     // Islands in contact (overlapping or touching) are not measured
     // against each other; asked once per pair that has a gap.
     std::unordered_map<uint64_t, bool> apart;
@@ -204,15 +274,13 @@ std::vector<Violation> foundry_min_spacing_cross(std::span<const PolygonF64> a, 
     return gap_violations(facing_gaps(ia, ib, false, t, keep), cell_name, tech, rule, o, false);
 }
 
-std::vector<Violation> foundry_min_enclosure(std::span<const PolygonF64> outer_polys,
-                                             std::span<const PolygonF64> inner_polys, std::string_view cell_name,
+std::vector<Violation> foundry_min_enclosure(std::span<const PolygonWithHolesF64> outer,
+                                             std::span<const PolygonWithHolesF64> inner, std::string_view cell_name,
                                              const tech::Technology& tech, const DRCRule& rule) {
     std::vector<Violation> out;
-    if (inner_polys.empty() || outer_polys.empty()) return out;
+    if (inner.empty() || outer.empty()) return out;
     const ids::LayerId ol = rule.scope.layer(), il = *rule.scope.other();
     const uint32_t m = rule.kind.threshold();
-    const std::vector<PolygonWithHolesF64> inner = geo::unite_touching_f64(inner_polys);
-    const std::vector<PolygonWithHolesF64> outer = geo::unite_touching_f64(outer_polys);
     util::SpatialIndex index;
     {
         std::vector<util::SpatialIndex::Entry> entries;
@@ -263,18 +331,18 @@ std::vector<Violation> foundry_min_enclosure(std::span<const PolygonF64> outer_p
     return out;
 }
 
-std::vector<Violation> foundry_min_area(std::span<const PolygonF64> polygons, std::string_view cell_name,
+std::vector<Violation> foundry_min_area(std::span<const PolygonWithHolesF64> islands, std::string_view cell_name,
                                         const tech::Technology& tech, const DRCRule& rule) {
     std::vector<Violation> out;
     const ids::LayerId l = rule.scope.layer();
     const uint64_t threshold = rule.kind.area_threshold();
     const uint32_t required = static_cast<uint32_t>(std::min<uint64_t>(threshold, UINT32_MAX));
     const std::string label = tech.layer_label(l);
-    for (PolygonWithHolesF64& island : geo::unite_touching_f64(polygons)) {
+    for (const PolygonWithHolesF64& island : islands) {
         const double area = std::fabs(island.area());
         if (!(area < double(threshold))) continue;
         out.push_back(make_violation(cell_name, l.layer, l.datatype, std::nullopt, rule, area,
-                                     double(threshold) - area, ViolationRegion{std::move(island.outer)}, required,
+                                     double(threshold) - area, ViolationRegion{island.outer}, required,
                                      fmt::format("area {:.0f} DBU² on layer {} (min {})", area, label, threshold)));
     }
     return out;

@@ -27,7 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "drc/checks/foundry_islands.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/polygon_with_holes.hpp"
 #include "library/cell.hpp"
 #include "rules/rule.hpp"
 #include "rules/violation.hpp"
@@ -35,25 +37,34 @@
 
 namespace qel::drc::checks {
 
-// The checks over a layer's float polygons as gathered
-// (layer_polygon_f64s), or over the shapes the insertion check gathers
-// round a new shape; drc/foundry_rule_table runs them.
+// The checks over a layer's islands (drc/checks/foundry_islands: the
+// store of one run_drc call, or the islands the insertion check unites from
+// the shapes it gathers round a new shape); drc/foundry_rule_table runs
+// them.
+std::vector<rules::Violation> foundry_min_width(const Islands& islands, std::string_view cell_name,
+                                                const rules::DRCRule& rule);
+// The same over a layer's float polygons as gathered (layer_polygon_f64s),
+// judging the islands as each cluster is united, never holding the whole
+// layer's (for a run where no other check reads the layer).
 std::vector<rules::Violation> foundry_min_width(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,
                                                 const rules::DRCRule& rule);
-std::vector<rules::Violation> foundry_min_spacing(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,
-                                                  const tech::Technology& tech, const rules::DRCRule& rule);
+std::vector<rules::Violation> foundry_min_spacing(std::span<const geo::PolygonWithHolesF64> islands,
+                                                  std::string_view cell_name, const tech::Technology& tech,
+                                                  const rules::DRCRule& rule);
 // `b` is ignored when both sides have one layer number (one list).
-std::vector<rules::Violation> foundry_min_spacing_cross(std::span<const geo::PolygonF64> a,
-                                                        std::span<const geo::PolygonF64> b,
+std::vector<rules::Violation> foundry_min_spacing_cross(std::span<const geo::PolygonWithHolesF64> a,
+                                                        std::span<const geo::PolygonWithHolesF64> b,
                                                         std::string_view cell_name, const tech::Technology& tech,
                                                         const rules::DRCRule& rule);
-std::vector<rules::Violation> foundry_min_enclosure(std::span<const geo::PolygonF64> outer,
-                                                    std::span<const geo::PolygonF64> inner,
+std::vector<rules::Violation> foundry_min_enclosure(std::span<const geo::PolygonWithHolesF64> outer,
+                                                    std::span<const geo::PolygonWithHolesF64> inner,
                                                     std::string_view cell_name, const tech::Technology& tech,
                                                     const rules::DRCRule& rule);
-std::vector<rules::Violation> foundry_min_area(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,
-                                               const tech::Technology& tech, const rules::DRCRule& rule);
-std::vector<rules::Violation> foundry_min_notch(std::span<const geo::PolygonF64> polygons, std::string_view cell_name,
-                                                const tech::Technology& tech, const rules::DRCRule& rule);
+std::vector<rules::Violation> foundry_min_area(std::span<const geo::PolygonWithHolesF64> islands,
+                                               std::string_view cell_name, const tech::Technology& tech,
+                                               const rules::DRCRule& rule);
+std::vector<rules::Violation> foundry_min_notch(std::span<const geo::PolygonWithHolesF64> islands,
+                                                std::string_view cell_name, const tech::Technology& tech,
+                                                const rules::DRCRule& rule);
 
 }  // namespace qel::drc::checks

@@ -723,11 +723,28 @@ struct BoxFinding {
     double width;
 };
 
-std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t threshold) {
+// The box check of box_sides on float corners, which must be integers.
+bool is_integer_box(const PolygonF64& polygon) {
+    std::span<const Vector2> v = polygon.vertices();
+    if (v.size() == 5 && v[4] == v[0]) v = v.first(4);
+    if (v.size() != 4) return false;
+    for (const Vector2& c : v)
+        if (!(c.x == std::floor(c.x) && c.y == std::floor(c.y))) return false;
+    bool along_x = v[0].y == v[1].y;
+    for (size_t i = 0; i < 4; ++i, along_x = !along_x) {
+        const Vector2 a = v[i], b = v[(i + 1) % 4];
+        const bool ok = along_x ? (a.y == b.y && a.x != b.x) : (a.x == b.x && a.y != b.y);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PolygonF64> lone_thin_box_outline(const PolygonF64& box, uint32_t threshold) {
     if (threshold < 16 || threshold > 4096) return std::nullopt;
-    const geo::Polygon* p = s.polygon();
-    if (!p || !box_sides(s)) return std::nullopt;
-    const geo::AABB b = p->aabb();
+    if (!is_integer_box(box)) return std::nullopt;
+    const geo::AABB b = box.aabb();
     constexpr int64_t kReach = int64_t{1} << 26;
     for (const int64_t c : {int64_t(b.min.x), int64_t(b.min.y), int64_t(b.max.x), int64_t(b.max.y)})
         if (c < -kReach || c > kReach) return std::nullopt;
@@ -746,7 +763,7 @@ std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t th
     if (across_y && !probed(sx, sy)) return std::nullopt;
     // The first step of each side's edge (by the way it runs round the
     // counter-clockwise ring: right edge up, top edge left, ...).
-    const std::vector<Vector2> ring = PolygonF64::from_polygon(*p).to_ccw();
+    const std::vector<Vector2> ring = box.to_ccw();
     const std::vector<double> zone = corner_zones(ring, prm.w);
     double right = NAN, top = NAN, left = NAN, bottom = NAN;
     const size_t n = ring.size();
@@ -781,7 +798,19 @@ std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t th
         v = {{x1, y0 + right}, {x1, y1 - left}, {x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
     else
         v = {{x0, y0}, {x1, y0}, {x1, y1}, {x1 - top, y1}, {x0 + bottom, y1}, {x0, y1}};
-    return BoxFinding{PolygonF64(std::move(v), geo::PolygonKind::Unclassified), double(std::min(sx, sy))};
+    return PolygonF64(std::move(v), geo::PolygonKind::Unclassified);
+}
+
+namespace {
+
+std::optional<BoxFinding> lone_thin_box_finding(const geo::Shape& s, uint32_t threshold) {
+    const geo::Polygon* p = s.polygon();
+    if (!p || !box_sides(s)) return std::nullopt;
+    std::optional<PolygonF64> outline = lone_thin_box_outline(PolygonF64::from_polygon(*p), threshold);
+    if (!outline) return std::nullopt;
+    const geo::AABB b = p->aabb();
+    const int64_t sx = int64_t(b.max.x) - b.min.x, sy = int64_t(b.max.y) - b.min.y;
+    return BoxFinding{std::move(*outline), double(std::min(sx, sy))};
 }
 
 std::vector<Violation> width_of_shapes(std::span<const geo::Shape> shapes, std::string_view cell_name,

@@ -11,6 +11,7 @@
 // enough passes however narrow its hole, and a ring with thin walls fails.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,12 @@ std::vector<geo::PolygonF64> check_min_width_poly_tiled_from(std::span<const geo
 // The same for regions with holes.
 std::vector<geo::PolygonF64> check_min_width_regions(std::span<const geo::PolygonWithHolesF64> regions,
                                                      uint32_t threshold);
+// The merged violation region the full procedure (check_min_width_regions)
+// finds in one axis-parallel box narrower than the threshold, integer
+// corners (a fifth repeating the first allowed), built directly and listed
+// as that procedure lists it; nullopt where that is not known to hold
+// exactly (then ask the full procedure).
+std::optional<geo::PolygonF64> lone_thin_box_outline(const geo::PolygonF64& box, uint32_t threshold);
 // The legalizer's variant: the edge probe alone at a coarser resolution, the
 // findings unioned without an area filter.
 std::vector<geo::PolygonF64> check_min_width_poly_repair_unioned(std::span<const geo::PolygonF64> polygons,
