@@ -27,7 +27,6 @@ import argparse
 import json
 import math
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -62,6 +61,17 @@ def write_layout(n: int, path: str) -> None:
 def resident_kib() -> int:
     with open("/proc/self/statm") as f:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def peak_resident_kib() -> int:
+    """This process's high-water mark of resident memory (VmHWM): unlike
+    ru_maxrss it does not carry over the peak of the process that started
+    this one."""
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM in /proc/self/status")
 
 
 def run_one(run: str, path: str) -> dict:
@@ -104,8 +114,7 @@ def run_one(run: str, path: str) -> dict:
         else:
             found = len(check_design(cell, tech, threads=int(run[-2]), progress=False))
     elapsed = time.perf_counter() - start
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    return {"seconds": elapsed, "found": found, "peak_kib": peak - before}
+    return {"seconds": elapsed, "found": found, "peak_kib": peak_resident_kib() - before}
 
 
 def measure(run: str, path: str) -> dict | None:

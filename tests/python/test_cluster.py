@@ -3,6 +3,7 @@ or a Dask cluster of two worker processes as byte records, and the result
 equals the local run exactly, also when a worker dies mid-run; malformed
 records are errors; Ctrl-C cancels what is still queued."""
 import functools
+import multiprocessing
 import os
 import signal
 from concurrent import futures as cf
@@ -44,7 +45,11 @@ def hierarchy():
 def executor_of(kind, dask_client):
     if kind == "dask":
         return dask_client
-    return cf.ThreadPoolExecutor(2) if kind == "threads" else cf.ProcessPoolExecutor(2)
+    if kind == "threads":
+        return cf.ThreadPoolExecutor(2)
+    # Spawned, not forked: this process runs the Dask cluster's threads, and a
+    # child forked while one of them holds a lock can hang on its first call.
+    return cf.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn"))
 
 
 @pytest.mark.parametrize("kind", ["threads", "processes", "dask"])
