@@ -252,3 +252,39 @@ TEST(TiledFill, OpeningOfALargeCombFollowsTheSmallCombs) {
     EXPECT_GT(per_tooth, 0.0);
     EXPECT_NEAR(ab, a100 + per_tooth * double(big - 100), 0.05 * double(big));
 }
+
+namespace {
+
+clipper::F64Contours boxes_across(size_t count, double pitch, double w, double y0, double y1) {
+    clipper::F64Contours out;
+    for (size_t k = 0; k < count; ++k) {
+        const double x = double(k) * pitch + 3;
+        out.push_back({{x, y0}, {x + w, y0}, {x + w, y1}, {x, y1}});
+    }
+    return out;
+}
+
+}  // namespace
+
+// The tiled overlay against the one-pass overlay of the same lists, both
+// ways round, on a comb large enough to be tiled and strips that cross its
+// teeth and gaps.
+TEST(TiledFill, OverlayEqualsTheOnePassOverlay) {
+    F outline = comb(1500);
+    std::reverse(outline.begin(), outline.end());  // counter-clockwise: solid
+    const clipper::F64Contours comb_region{outline};
+    const clipper::F64Contours strips = boxes_across(1400, 21.0, 13.0, -200.0, 900.0);
+    for (const clipper::BoolOp op : {clipper::BoolOp::Intersection, clipper::BoolOp::Difference}) {
+        for (const bool swapped : {false, true}) {
+            const clipper::F64Contours& a = swapped ? strips : comb_region;
+            const clipper::F64Contours& b = swapped ? comb_region : strips;
+            const Contours64 tiled = scaled(clipper::overlay_f64_wound_tiled(a, b, op));
+            const Contours64 one = scaled(clipper::overlay_f64_wound(a, b, op));
+            SCOPED_TRACE(testing::Message() << "op " << int(op) << " swapped " << swapped);
+            EXPECT_GT(double(twice_area(one)), 0.0);
+            // Cut slanted edges are rounded by half a scaled unit: a sliver
+            // per cut, far below one DBU^2 in all.
+            EXPECT_LE(double(twice_xor_area(tiled, one)), 2.0 * clipper::kFloatScale * clipper::kFloatScale);
+        }
+    }
+}
