@@ -15,16 +15,6 @@ size_t vertex_count(const PolygonWithHolesF64& r) {
     return n;
 }
 
-// Outers counter-clockwise, holes clockwise.
-void append_wound(const PolygonWithHolesF64& r, clipper::F64Contours& out) {
-    out.push_back(r.outer.to_ccw());
-    for (const PolygonF64& h : r.holes) {
-        std::vector<Vector2> c = h.to_ccw();
-        std::reverse(c.begin(), c.end());
-        out.push_back(std::move(c));
-    }
-}
-
 // region minus opened. A large region (a comb of thousands of teeth) goes
 // through the tiled fill: one scanline pass would cross every tooth at
 // once; the set is the same, the contour order the tiled fill's own.

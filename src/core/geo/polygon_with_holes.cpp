@@ -127,17 +127,6 @@ std::vector<Region> group(std::span<const Poly> contours, Get&& take) {
     return out;
 }
 
-void append_wound(const PolygonWithHolesF64& r, std::vector<std::vector<Vector2>>& out) {
-    std::vector<Vector2> o = r.outer.vertices();
-    if (r.outer.signed_area() < 0) std::reverse(o.begin(), o.end());
-    out.push_back(std::move(o));
-    for (const PolygonF64& h : r.holes) {
-        std::vector<Vector2> c = h.vertices();
-        if (h.signed_area() > 0) std::reverse(c.begin(), c.end());
-        out.push_back(std::move(c));
-    }
-}
-
 std::vector<std::vector<Vector2>> wound(std::span<const PolygonWithHolesF64> regions) {
     std::vector<std::vector<Vector2>> out;
     for (const PolygonWithHolesF64& r : regions) append_wound(r, out);
@@ -154,6 +143,17 @@ std::vector<PolygonF64> overlay(std::span<const PolygonWithHolesF64> a, std::spa
 }
 
 }  // namespace
+
+void append_wound(const PolygonWithHolesF64& r, std::vector<std::vector<Vector2>>& out) {
+    std::vector<Vector2> o = r.outer.vertices();
+    if (r.outer.signed_area() < 0) std::reverse(o.begin(), o.end());
+    out.push_back(std::move(o));
+    for (const PolygonF64& h : r.holes) {
+        std::vector<Vector2> c = h.vertices();
+        if (h.signed_area() > 0) std::reverse(c.begin(), c.end());
+        out.push_back(std::move(c));
+    }
+}
 
 std::vector<PolygonF64> union_regions_f64(std::span<const PolygonWithHolesF64> regions) {
     if (regions.empty()) return {};

@@ -57,6 +57,11 @@ std::vector<PolygonF64> difference_regions_f64(std::span<const PolygonWithHolesF
 std::vector<PolygonF64> intersection_regions_f64(std::span<const PolygonWithHolesF64> a,
                                                  std::span<const PolygonWithHolesF64> b);
 
+// Appends the region's contours wound for non-zero filling (outer
+// counter-clockwise, holes clockwise, whichever way they were given): the
+// lists the float overlays of clipper_adapter.hpp take.
+void append_wound(const PolygonWithHolesF64& region, std::vector<std::vector<Vector2>>& out);
+
 // Mitred offset of a region with holes: the outer grown (or shrunk) by
 // `distance`, the holes shrunk (or grown) by the same amount, and the grown
 // holes cut out. Result: the pieces of the offset region as a flat contour

@@ -472,16 +472,6 @@ size_t vertex_count(const PolygonWithHolesF64& r) {
 // contour. Same region; contour order and splitting are the tiled fill's
 // own.
 
-// Outers counter-clockwise, holes clockwise, whichever way they were given.
-void append_wound(const PolygonWithHolesF64& r, geo::clipper::F64Contours& out) {
-    out.push_back(r.outer.to_ccw());
-    for (const PolygonF64& h : r.holes) {
-        std::vector<Vector2> c = h.to_ccw();
-        std::reverse(c.begin(), c.end());
-        out.push_back(std::move(c));
-    }
-}
-
 std::vector<PolygonF64> tiled_overlay(const geo::clipper::F64Contours& a, const geo::clipper::F64Contours& b,
                                       geo::clipper::BoolOp op) {
     std::vector<PolygonF64> out;
@@ -511,7 +501,7 @@ std::vector<PolygonF64> merge_strips_tiled(const PolygonWithHolesF64& region, co
     }
     if (all.empty()) return {};
     const size_t strips_end = all.size();
-    append_wound(region, all);
+    geo::append_wound(region, all);
     // The box holds the region too: outside it the region alone would count.
     for (size_t i = strips_end; i < all.size(); ++i)
         for (const Vector2& v : all[i])
@@ -609,7 +599,7 @@ std::vector<PolygonF64> width_regions(std::span<const PolygonWithHolesF64> regio
     for (const PolygonWithHolesF64& c : candidates) points += vertex_count(c);
     if (points > tiled_from) {
         geo::clipper::F64Contours all;
-        for (const PolygonWithHolesF64& c : candidates) append_wound(c, all);
+        for (const PolygonWithHolesF64& c : candidates) geo::append_wound(c, all);
         pieces = tiled_overlay(all, {}, geo::clipper::BoolOp::UnionSubject);
     } else {
         pieces = geo::union_regions_f64(candidates);
