@@ -23,6 +23,7 @@
 #include "drc/tile_jobs.hpp"
 #include "drc/tiled_check.hpp"
 #include "ext/cell_arg.hpp"
+#include "ext/check_args.hpp"
 #include "ext/functions.hpp"
 #include "library/library.hpp"
 #include "rules/drc_result.hpp"
@@ -42,12 +43,6 @@ std::string_view bytes_view(PyObject* o, const char* what) {
 
 bind::Ref to_bytes(std::string_view s) {
     return bind::Ref::checked(PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
-}
-
-drc::TileOptions remote_options(uint32_t workers, int64_t tile_size) {
-    if (workers == 0) bind::raise(PyExc_ValueError, "threads must be at least 1");
-    if (tile_size < 0) bind::raise(PyExc_ValueError, "tile_size must not be negative");
-    return {tile_size, workers};
 }
 
 // The findings of `cell` checked by run_jobs, sorted; PythonError when
@@ -114,9 +109,8 @@ PyMethodDef check_tile_job_function() {
 PyMethodDef check_cell_remote_function() {
     return bind::function<[](const ScriptCell& cell, const std::optional<tech::Technology>& tech, uint32_t workers,
                              int64_t tile_size, PyObject* run_jobs) {
-        const tech::Technology* rules = tech ? &*tech : (cell.tech ? &*cell.tech : nullptr);
-        if (!rules) bind::raise(PyExc_ValueError, "check_design needs a technology: the cell has none");
-        return check_remotely(cell.cell, *rules, remote_options(workers, tile_size), run_jobs);
+        const tech::Technology* rules = &rules_for_check(tech, cell.tech, "cell");
+        return check_remotely(cell.cell, *rules, tile_options(workers, tile_size), run_jobs);
     }>("_check_cell_remote", "cell, tech, workers, tile_size, run_jobs",
        "check_design of a flat cell with its tiles checked by run_jobs(rules, jobs) -> results.");
 }
@@ -126,9 +120,8 @@ PyMethodDef check_design_remote_function() {
                              const std::optional<tech::Technology>& tech, uint32_t workers, int64_t tile_size,
                              PyObject* run_jobs) {
         const ids::CellId cid = resolve_cell(lib, top);
-        const tech::Technology* rules = tech ? &*tech : (lib.technology ? &*lib.technology : nullptr);
-        if (!rules) bind::raise(PyExc_ValueError, "check_design needs a technology: the library has none");
-        const drc::TileOptions options = remote_options(workers, tile_size);
+        const tech::Technology* rules = &rules_for_check(tech, lib.technology, "library");
+        const drc::TileOptions options = tile_options(workers, tile_size);
         bool python_error = false;
         const drc::ContextCheck remote =
             [&](const library::Cell& context) -> std::expected<std::vector<rules::Violation>, std::string> {

@@ -8,6 +8,7 @@
 #include "bind/bind.hpp"
 #include "drc/design_check.hpp"
 #include "ext/cell_arg.hpp"
+#include "ext/check_args.hpp"
 #include "ext/functions.hpp"
 #include "library/library.hpp"
 #include "rules/drc_result.hpp"
@@ -21,8 +22,7 @@ PyMethodDef check_design_function() {
     return bind::function<[](const library::Library& lib, const CellArg& top,
                              const std::optional<tech::Technology>& tech, bool progress) {
         const ids::CellId cid = resolve_cell(lib, top);
-        const tech::Technology* rules = tech ? &*tech : (lib.technology ? &*lib.technology : nullptr);
-        if (!rules) bind::raise(PyExc_ValueError, "check_design needs a technology: the library has none");
+        const tech::Technology* rules = &rules_for_check(tech, lib.technology, "library");
         drc::DesignProgress report;
         if (progress) {
             report = [](std::size_t done, std::size_t known, std::string_view cell) {

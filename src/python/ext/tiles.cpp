@@ -11,6 +11,7 @@
 #include "drc/tiled_check.hpp"
 #include "util/interruption.hpp"
 #include "ext/cell_arg.hpp"
+#include "ext/check_args.hpp"
 #include "ext/functions.hpp"
 #include "library/library.hpp"
 #include "rules/drc_result.hpp"
@@ -30,19 +31,12 @@ rules::DrcResult checked(Outcome out) {
     return std::move(*out);
 }
 
-drc::TileOptions tile_options(uint32_t threads, int64_t tile_size) {
-    if (threads == 0) bind::raise(PyExc_ValueError, "threads must be at least 1");
-    if (tile_size < 0) bind::raise(PyExc_ValueError, "tile_size must not be negative");
-    return {tile_size, threads};
-}
-
 }  // namespace
 
 PyMethodDef check_cell_tiled_function() {
     return bind::function<[](const ScriptCell& cell, const std::optional<tech::Technology>& tech, uint32_t threads,
                              int64_t tile_size, PyObject* progress) {
-        const tech::Technology* rules = tech ? &*tech : (cell.tech ? &*cell.tech : nullptr);
-        if (!rules) bind::raise(PyExc_ValueError, "check_design needs a technology: the cell has none");
+        const tech::Technology* rules = &rules_for_check(tech, cell.tech, "cell");
         const drc::TileOptions options = tile_options(threads, tile_size);
         drc::TileRun run;
         return checked(run_released({&run.done, &run.total, &run.stop}, progress,
@@ -57,8 +51,7 @@ PyMethodDef check_design_tiled_function() {
                              const std::optional<tech::Technology>& tech, uint32_t threads, int64_t tile_size,
                              PyObject* progress) {
         const ids::CellId cid = resolve_cell(lib, top);
-        const tech::Technology* rules = tech ? &*tech : (lib.technology ? &*lib.technology : nullptr);
-        if (!rules) bind::raise(PyExc_ValueError, "check_design needs a technology: the library has none");
+        const tech::Technology* rules = &rules_for_check(tech, lib.technology, "library");
         const drc::TileOptions options = tile_options(threads, tile_size);
         drc::TileRun run;
         const io::Interrupt stop([](void* r) { return static_cast<drc::TileRun*>(r)->stop.load(); }, &run);
