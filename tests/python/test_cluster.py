@@ -11,8 +11,8 @@ from concurrent import futures as cf
 import distributed
 import pytest
 
-from qel_zun import Cell, Instance, Library, Orientation, _ext, check_design, cluster, drc_to_json
-from test_tiles import random_cell, rules, sorted_run_drc
+from qel_zun import Library, _ext, check_design, cluster, drc_to_json
+from test_tiles import random_cell, random_hierarchy, rules, sorted_run_drc
 
 
 @pytest.fixture(scope="module")
@@ -32,13 +32,7 @@ def flat():
 @pytest.fixture(scope="module")
 def hierarchy():
     tech = rules()
-    lib = Library("L")
-    leaf = lib.add_cell(random_cell(7, 40, 1500, "leaf"))
-    top = random_cell(8, 150, 8000)
-    for k in range(6):
-        top.add_instance(Instance(f"i{k}", leaf, 1700 * k, 900 * (k % 2), Orientation.R0 if k % 3 else Orientation.R90),
-                         lib)
-    lib.add_cell(top)
+    lib, _ = random_hierarchy(150, 8000)
     return tech, lib, check_design(lib, "top", tech, threads=1, progress=False)
 
 

@@ -3,33 +3,17 @@ script sees of them (vertices with the closing point, their order, the box,
 the bytes written back) is the polygon of the points as stored."""
 import struct
 
+from gds_stream import header, record
 from qel_zun import _core as qz
 
 
-def _record(rtype, dtype, payload=b""):
-    return struct.pack(">HBB", 4 + len(payload), rtype, dtype) + payload
-
-
-def _real8(v):
-    e, m = 64, v
-    while m >= 1:
-        m /= 16
-        e += 1
-    while m < 1 / 16:
-        m *= 16
-        e -= 1
-    return bytes([e]) + int(round(m * 2 ** 56)).to_bytes(7, "big")
-
-
 def _stream(outlines):
-    stamp = struct.pack(">12h", 2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0)
-    parts = [_record(0x00, 2, struct.pack(">h", 600)), _record(0x01, 2, stamp), _record(0x02, 6, b"LIB\0"),
-             _record(0x03, 5, _real8(0.001) + _real8(1e-9)), _record(0x05, 2, stamp), _record(0x06, 6, b"TOP\0")]
+    parts = header(b"LIB\0", b"TOP\0")
     for pts in outlines:
         xy = struct.pack(f">{2 * len(pts)}i", *[c for p in pts for c in p])
-        parts += [_record(0x08, 0), _record(0x0D, 2, struct.pack(">h", 1)), _record(0x0E, 2, struct.pack(">h", 0)),
-                  _record(0x10, 3, xy), _record(0x11, 0)]
-    parts += [_record(0x07, 0), _record(0x04, 0)]
+        parts += [record(0x08, 0), record(0x0D, 2, struct.pack(">h", 1)), record(0x0E, 2, struct.pack(">h", 0)),
+                  record(0x10, 3, xy), record(0x11, 0)]
+    parts += [record(0x07, 0), record(0x04, 0)]
     return b"".join(parts)
 
 

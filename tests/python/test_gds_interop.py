@@ -7,6 +7,7 @@ import struct
 
 import pytest
 
+from gds_stream import header, record
 from qel_zun import _core as qz
 
 gdstk = pytest.importorskip("gdstk", reason="gdstk is not installed (make test installs the test extras)")
@@ -189,34 +190,12 @@ def test_klayout_file_with_aref_text_properties_and_box(tmp_path):
     assert_same_area(klayout_region(back, "KTOP", 1, 0, True), expected, "KTOP 1/0 without the array")
 
 
-def _record(rtype, dtype, payload=b""):
-    return struct.pack(">HBB", 4 + len(payload), rtype, dtype) + payload
-
-
 def test_box_elements_read_as_rectangles(tmp_path):
     # Neither peer writes BOX elements, so this stream is built by hand.
-    def real8(v):
-        # Exact for the powers of ten below through Python's own arithmetic.
-        if v == 0:
-            return bytes(8)
-        e = 64
-        m = v
-        while m >= 1:
-            m /= 16
-            e += 1
-        while m < 1 / 16:
-            m *= 16
-            e -= 1
-        return bytes([e]) + int(round(m * 2 ** 56)).to_bytes(7, "big")
-
-    stamp = struct.pack(">12h", 2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0)
-    data = b"".join([
-        _record(0x00, 2, struct.pack(">h", 600)), _record(0x01, 2, stamp), _record(0x02, 6, b"BOXLIB"),
-        _record(0x03, 5, real8(0.001) + real8(1e-9)),
-        _record(0x05, 2, stamp), _record(0x06, 6, b"B\0"),
-        _record(0x2D, 0), _record(0x0D, 2, struct.pack(">h", 7)), _record(0x2E, 2, struct.pack(">h", 2)),
-        _record(0x10, 3, struct.pack(">10i", 10, 20, -30, 20, -30, -40, 10, -40, 10, 20)), _record(0x11, 0),
-        _record(0x07, 0), _record(0x04, 0),
+    data = b"".join(header(b"BOXLIB", b"B\0") + [
+        record(0x2D, 0), record(0x0D, 2, struct.pack(">h", 7)), record(0x2E, 2, struct.pack(">h", 2)),
+        record(0x10, 3, struct.pack(">10i", 10, 20, -30, 20, -30, -40, 10, -40, 10, 20)), record(0x11, 0),
+        record(0x07, 0), record(0x04, 0),
     ])
     path = tmp_path / "box.gds"
     path.write_bytes(data)

@@ -37,6 +37,18 @@ def random_cell(seed, count, extent, name="top"):
     return cell
 
 
+def random_hierarchy(top_count, top_extent):
+    """A top cell of random shapes over six instances (two of them turned)
+    of one random leaf; returns the library and the top's identifier."""
+    lib = Library("L")
+    leaf = lib.add_cell(random_cell(7, 40, 1500, "leaf"))
+    top = random_cell(8, top_count, top_extent)
+    for k in range(6):
+        top.add_instance(Instance(f"i{k}", leaf, 1700 * k, 900 * (k % 2), Orientation.R0 if k % 3 else Orientation.R90),
+                         lib)
+    return lib, lib.add_cell(top)
+
+
 def sorted_run_drc(cell, tech):
     """run_drc's findings in check_design's order: the untiled check with
     one tile (the size is larger than the cell)."""
@@ -59,13 +71,7 @@ def test_tiled_flat_cell_equals_untiled(seed, tile_size, threads):
 
 def test_tiled_hierarchy_equals_untiled():
     tech = rules()
-    lib = Library("L")
-    leaf = lib.add_cell(random_cell(7, 40, 1500, "leaf"))
-    top = random_cell(8, 120, 7000)
-    for k in range(6):
-        top.add_instance(Instance(f"i{k}", leaf, 1700 * k, 900 * (k % 2), Orientation.R0 if k % 3 else Orientation.R90),
-                         lib)
-    top_id = lib.add_cell(top)
+    lib, top_id = random_hierarchy(120, 7000)
     whole = check_design(lib, top_id, tech, threads=1, progress=False)
     for threads, tile_size in ((1, 400), (2, 900)):
         got = check_design(lib, "top", tech, threads=threads, tile_size=tile_size, progress=False)
