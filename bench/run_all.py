@@ -41,6 +41,8 @@ def main() -> int:
     # offsets of large spiky polygons
     runs.append([sys.executable, os.path.join(HERE, "bench_offset.py")]
                 + (["--sizes", "1000", "4000", "16000"] if quick else []))
+    runs.append([sys.executable, os.path.join(HERE, "bench_width_comb.py")]
+                + (["--sizes", "1000", "10000"] if quick else []))
     # real process data: technology-file loading
     runs.append([sys.executable, os.path.join(HERE, "bench_load_technology.py")])
     failed = 0
